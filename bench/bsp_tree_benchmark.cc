@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "loom/service/display/bsp_tree.h"
-#include "loom/service/display/bsp_walk_action.h"
-#include "loom/service/display/draw_polygon.h"
+#include "loom/service/display/bsp/bsp_tree.h"
+#include "loom/service/display/bsp/bsp_walk_action.h"
+#include "loom/service/display/bsp/draw_polygon.h"
 #include "platform/gfx/geometry/rect_f.h"
 #include "platform/gfx/geometry/transform.h"
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "bench/surface_tree_frame.h"
+#include "loom/service/display/damage/overdraw_removal.h"
 #include "loom/service/display/display.h"
 #include "loom/service/display/display_client.h"
-#include "loom/service/display/null_renderer.h"
-#include "loom/service/display/overdraw_removal.h"
 #include "loom/service/display/overlays/overlay_processor_stub.h"
+#include "loom/service/display/renderer/null_renderer.h"
 #include "loom/service/surfaces/surface.h"
 #include "loom/service/surfaces/surface_manager.h"
 #include "platform/base/bind.h"

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "loom/service/display/display_damage_tracker.h"
-#include "loom/service/display/display_scheduler.h"
-#include "loom/service/display/display_scheduler_client.h"
+#include "loom/service/display/aggregation/display_damage_tracker.h"
+#include "loom/service/display/scheduling/display_scheduler.h"
+#include "loom/service/display/scheduling/display_scheduler_client.h"
 #include "loom/service/surfaces/surface.h"
 #include "loom/service/surfaces/surface_manager.h"
 #include "platform/base/callback_helpers.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "loom/service/display/display_scheduler_client.h"
+#include "loom/service/display/scheduling/display_scheduler_client.h"
 #include "platform/base/callback.h"
 #include "platform/base/time/time.h"
 #include "platform/frame/begin_frame/begin_frame_ack.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "loom/service/display/external_use_client.h"
+#include "loom/service/display/resources/external_use_client.h"
 
 namespace loom {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "loom/service/display/output_surface.h"
+#include "loom/service/display/output/output_surface.h"
 
 namespace loom {
 

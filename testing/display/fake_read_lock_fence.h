@@ -1,7 +1,7 @@
 #ifndef TESTING_DISPLAY_FAKE_READ_LOCK_FENCE_H_
 #define TESTING_DISPLAY_FAKE_READ_LOCK_FENCE_H_
 
-#include "loom/service/display/read_lock_fence.h"
+#include "loom/service/display/resources/read_lock_fence.h"
 
 namespace loom {
 

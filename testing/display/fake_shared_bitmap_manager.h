@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "loom/service/display/shared_bitmap_manager.h"
+#include "loom/service/display/resources/shared_bitmap_manager.h"
 
 namespace loom {
 

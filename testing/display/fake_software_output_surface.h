@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "loom/service/display/output_surface.h"
-#include "loom/service/display/software/software_output_device.h"
+#include "loom/service/display/output/output_surface.h"
+#include "loom/service/display/output/software_output_device.h"
 #include "platform/skia/sk_bitmap.h"
 
 namespace loom {

@@ -9,7 +9,7 @@
 
 #include "gtest/gtest.h"
 #include "loom/service/display/gl/gl_renderer.h"
-#include "loom/service/display/output_surface_frame.h"
+#include "loom/service/display/output/output_surface_frame.h"
 #include "loom/service/display/overlays/overlay_processor_stub.h"
 #include "platform/base/bind.h"
 #include "platform/base/test/test_mock_time_task_runner.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "loom/service/display/output_surface_client.h"
+#include "loom/service/display/output/output_surface_client.h"
 
 namespace loom {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "loom/service/display/direct_renderer.h"
+#include "loom/service/display/renderer/direct_renderer.h"
 
 namespace loom {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "loom/service/display/display_scheduler_base.h"
+#include "loom/service/display/scheduling/display_scheduler_base.h"
 
 namespace loom {
 

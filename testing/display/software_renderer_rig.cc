@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "loom/service/display/software/software_output_device.h"
+#include "loom/service/display/output/software_output_device.h"
 #include "platform/base/callback_helpers.h"
 #include "platform/base/check.h"
 #include "platform/base/memory/read_only_shared_memory_region.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "loom/service/display/output_surface_frame.h"
+#include "loom/service/display/output/output_surface_frame.h"
 #include "platform/gpu/command_buffer/client/shared_image_interface.h"
 #include "testing/display/fake_skia_output_surface.h"
 #include "testing/skia/recording_canvas.h"

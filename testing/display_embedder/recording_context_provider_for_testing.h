@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "loom/service/display/display_compositor_memory_and_task_controller.h"
-#include "loom/service/display/output_surface_client.h"
+#include "loom/service/display/output/output_surface_client.h"
 #include "loom/service/display_embedder/loom_process_context_provider.h"
 #include "platform/base/bind.h"
 #include "platform/gfx/overlay_transform.h"

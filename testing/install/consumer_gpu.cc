@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "loom/privileged/wire/gpu_host.weft.h"
-#include "loom/service/display/dawn_context_provider.h"
+#include "loom/service/display/output/dawn_context_provider.h"
 #include "loom/service/display_embedder/output_surface_provider_impl.h"
 #include "loom/service/gl/gpu_service_impl.h"
 #include "platform/base/bind.h"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "loom/service/debugger/loom_debugger.h"
-#include "loom/service/display/damage_outline_annotator.h"
+#include "loom/service/display/damage/damage_outline_annotator.h"
 #include "loom/service/display/display.h"
 #include "loom/service/display/display_client.h"
 #include "loom/service/surfaces/surface.h"

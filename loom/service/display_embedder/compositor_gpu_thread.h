@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "loom/service/display/vulkan_in_process_context_provider.h"
+#include "loom/service/display/output/vulkan_in_process_context_provider.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/base/sequence_checker.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "loom/service/display/output_surface.h"
+#include "loom/service/display/output/output_surface.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/base/sequence_checker.h"

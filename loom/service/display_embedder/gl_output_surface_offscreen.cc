@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "loom/service/display/output_surface_client.h"
+#include "loom/service/display/output/output_surface_client.h"
 #include "loom/service/display_embedder/loom_process_context_provider.h"
 #include "platform/base/bind.h"
 #include "platform/base/time/time.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "loom/service/display/external_use_client.h"
+#include "loom/service/display/resources/external_use_client.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/gpu/command_buffer/service/mailbox_manager.h"
 #include "platform/gpu/command_buffer/service/shared_context_state.h"

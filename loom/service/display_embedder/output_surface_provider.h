@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "loom/service/display/output_surface.h"
 #include "loom/service/display/display_compositor_memory_and_task_controller.h"
+#include "loom/service/display/output/output_surface.h"
 #include "platform/win/windef.h"
 
 namespace loom {

@@ -1,6 +1,6 @@
 #include "loom/service/display_embedder/output_surface_provider_impl.h"
 
-#include "loom/service/display/software/software_output_device.h"
+#include "loom/service/display/output/software_output_device.h"
 #include "loom/service/display_embedder/gl_output_surface.h"
 #include "loom/service/display_embedder/gl_output_surface_offscreen.h"
 #include "loom/service/display_embedder/loom_process_context_provider.h"

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/software/software_output_device.h"
+#include "loom/service/display/output/software_output_device.h"
 #include "loom/service/display_embedder/gl_output_surface_offscreen.h"
 #include "loom/service/display_embedder/layered_window_updater.h"
 #include "loom/service/display_embedder/skia_output_surface_impl.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "loom/service/display/shared_bitmap_manager.h"
+#include "loom/service/display/resources/shared_bitmap_manager.h"
 #include "loom/service/service_export.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/trace_event/memory_dump_provider.h"

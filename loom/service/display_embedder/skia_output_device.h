@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "loom/service/display/output_surface.h"
-#include "loom/service/display/output_surface_frame.h"
+#include "loom/service/display/output/output_surface.h"
+#include "loom/service/display/output/output_surface_frame.h"
+#include "loom/service/display/output/vulkan_context_provider.h"
 #include "loom/service/display/overlays/dc_layer_overlay.h"
 #include "loom/service/display/overlays/overlay_processor_interface.h"
-#include "loom/service/display/vulkan_context_provider.h"
 #include "platform/base/callback.h"
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/sequence_checker.h"

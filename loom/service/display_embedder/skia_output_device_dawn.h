@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "loom/service/display/dawn_context_provider.h"
+#include "loom/service/display/output/dawn_context_provider.h"
 #include "loom/service/display_embedder/skia_output_device.h"
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/dawn/native/d3d12_backend.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "loom/service/display/vulkan_context_provider.h"
+#include "loom/service/display/output/vulkan_context_provider.h"
 #include "loom/service/display_embedder/skia_output_device.h"
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/gpu/vulkan/vulkan_surface.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/vulkan_in_process_context_provider.h"
+#include "loom/service/display/output/vulkan_in_process_context_provider.h"
 #include "platform/base/bind.h"
 #include "platform/base/callback_helpers.h"
 #include "platform/base/test/task_environment.h"

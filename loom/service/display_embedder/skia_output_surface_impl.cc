@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "loom/service/display/output_surface_client.h"
+#include "loom/service/display/output/output_surface_client.h"
 #include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
 #include "platform/base/bind.h"
 #include "platform/base/callback_helpers.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "loom/service/display/skia_helper.h"
+#include "loom/service/display/renderer/skia_helper.h"
 #include "loom/service/display_embedder/skia_output_device_dawn.h"
 #include "loom/service/display_embedder/skia_output_device_gl.h"
 #include "loom/service/display_embedder/skia_output_device_offscreen.h"

@@ -8,10 +8,10 @@
 #include <optional>
 #include <vector>
 
-#include "loom/service/display/external_use_client.h"
-#include "loom/service/display/output_surface.h"
+#include "loom/service/display/output/output_surface.h"
 #include "loom/service/display/overlays/dc_layer_overlay.h"
 #include "loom/service/display/overlays/overlay_processor_interface.h"
+#include "loom/service/display/resources/external_use_client.h"
 #include "loom/service/display/skia/skia_output_surface_dependency.h"
 #include "loom/service/display_embedder/image_context_impl.h"
 #include "loom/service/display_embedder/skia_output_device.h"

@@ -1,5 +1,7 @@
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
 
+#include <GLES2/gl2.h>
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -8,11 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include <GLES2/gl2.h>
-
 #include "gtest/gtest.h"
-#include "loom/service/display/skia_helper.h"
-#include "loom/service/display/output_surface_client.h"
+#include "loom/service/display/output/output_surface_client.h"
+#include "loom/service/display/renderer/skia_helper.h"
 #include "loom/service/display_embedder/skia_output_device_offscreen.h"
 #include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
 #include "platform/base/bind.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "loom/service/display/software/software_output_device.h"
+#include "loom/service/display/output/software_output_device.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/gfx/geometry/rect.h"
 #include "platform/gfx/geometry/size.h"

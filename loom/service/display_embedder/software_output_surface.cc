@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "loom/service/display/output_surface_client.h"
-#include "loom/service/display/software/software_output_device.h"
+#include "loom/service/display/output/output_surface_client.h"
+#include "loom/service/display/output/software_output_device.h"
 #include "platform/base/bind.h"
 #include "platform/gfx/presentation_feedback.h"
 #include "platform/gfx/swap_result.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "loom/service/display/output_surface.h"
+#include "loom/service/display/output/output_surface.h"
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/base/time/time.h"
 #include "platform/gfx/geometry/size.h"

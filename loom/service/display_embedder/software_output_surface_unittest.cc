@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/output_surface_client.h"
-#include "loom/service/display/software/software_output_device.h"
+#include "loom/service/display/output/output_surface_client.h"
+#include "loom/service/display/output/software_output_device.h"
 #include "platform/base/bind.h"
 #include "platform/base/test/metrics/histogram_tester.h"
 #include "platform/base/test/task_environment.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/conversion_allowance.h"
+#include "loom/service/display/color/conversion_allowance.h"
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
 #include "platform/base/bind.h"
 #include "platform/frame/quads/texture_draw_quad.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "loom/service/display/shared_bitmap_manager.h"
+#include "loom/service/display/resources/shared_bitmap_manager.h"
 #include "loom/service/frame_sinks/frame_sink_bundle_impl.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 #include "loom/service/hit_test/hit_test_aggregator.h"

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <utility>
 
-#include "loom/service/display/shared_bitmap_manager.h"
+#include "loom/service/display/resources/shared_bitmap_manager.h"
 #include "loom/service/frame_sinks/compositor_frame_sink_support.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "loom/service/display/aggregation/client_frame_cost.h"
 #include "loom/service/service_export.h"
 #include "platform/base/memory/ref_counted.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
@@ -23,7 +22,10 @@ LOOM_SERVICE_EXPORT int64_t FrameArrivalCost(const CompositorFrame& frame);
 // All sinks of one client share one debt, so that more sinks buy no more frames.
 class LOOM_SERVICE_EXPORT FrameArrivalDebt : public base::RefCounted<FrameArrivalDebt> {
  public:
-  explicit FrameArrivalDebt(int64_t budget_per_display_frame = client_frame_cost::kDefaultBudget)
+  // What receiving one client's frames may cost in one display frame: about 20 ms.
+  static constexpr int64_t kBudgetPerDisplayFrame = 20'000'000;
+
+  explicit FrameArrivalDebt(int64_t budget_per_display_frame = kBudgetPerDisplayFrame)
       : budget_per_display_frame_(budget_per_display_frame) {}
 
   // A frame that cost `cost` to receive arrived.

@@ -12,7 +12,7 @@
 namespace loom {
 namespace {
 
-constexpr int64_t kBudget = client_frame_cost::kDefaultBudget;
+constexpr int64_t kBudget = FrameArrivalDebt::kBudgetPerDisplayFrame;
 
 struct FrameShape {
   int passes = 1;

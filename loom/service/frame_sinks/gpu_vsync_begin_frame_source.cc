@@ -1,6 +1,6 @@
 #include "loom/service/frame_sinks/gpu_vsync_begin_frame_source.h"
 
-#include "loom/service/display/output_surface.h"
+#include "loom/service/display/output/output_surface.h"
 #include "platform/base/bind.h"
 #include "platform/base/trace_event/trace_event.h"
 

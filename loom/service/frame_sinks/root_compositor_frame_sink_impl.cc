@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "loom/service/display/display_scheduler.h"
 #include "loom/service/display/overlays/overlay_processor_interface.h"
+#include "loom/service/display/scheduling/display_scheduler.h"
 #include "loom/service/display_embedder/output_surface_provider.h"
 #include "loom/service/frame_sinks/external_begin_frame_source_weft.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"

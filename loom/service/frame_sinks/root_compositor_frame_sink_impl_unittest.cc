@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/frame_rate_decider.h"
-#include "loom/service/display/output_surface_client.h"
-#include "loom/service/display/software/software_output_device.h"
+#include "loom/service/display/output/output_surface_client.h"
+#include "loom/service/display/output/software_output_device.h"
+#include "loom/service/display/scheduling/frame_rate_decider.h"
 #include "loom/service/display_embedder/output_surface_provider.h"
 #include "loom/service/frame_sinks/external_begin_frame_source_weft.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"

@@ -10,7 +10,7 @@
 #include "gtest/gtest.h"
 #include "loom/service/display/display.h"
 #include "loom/service/display/display_observer.h"
-#include "loom/service/display/output_surface.h"
+#include "loom/service/display/output/output_surface.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
 #include "loom/service/frame_sinks/root_compositor_frame_sink_impl.h"
 #include "platform/base/bind.h"

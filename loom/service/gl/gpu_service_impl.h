@@ -9,8 +9,8 @@
 
 #include "loom/privileged/wire/gpu_host.weft.h"
 #include "loom/privileged/wire/gpu_service.weft.h"
-#include "loom/service/display/dawn_context_provider.h"
-#include "loom/service/display/vulkan_in_process_context_provider.h"
+#include "loom/service/display/output/dawn_context_provider.h"
+#include "loom/service/display/output/vulkan_in_process_context_provider.h"
 #include "loom/service/display_embedder/compositor_gpu_thread.h"
 #include "loom/service/gl/exit_code.h"
 #include "loom/service/gl/gpu_process_heap.h"

@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "loom/service/display/shared_bitmap_manager.h"
+#include "loom/service/display/resources/shared_bitmap_manager.h"
 #include "platform/base/bind.h"
 #include "platform/base/check.h"
 #include "platform/frame/resources/shared_bitmap.h"

@@ -48,8 +48,6 @@ struct Weights {
   bool operator==(const Weights&) const = default;
 };
 
-// What receiving one client's frames may cost in one display frame: about 20 ms.
-inline constexpr int64_t kDefaultBudget = 20'000'000;
 // How many full-screen layers a display's capacity holds beyond a frame's time: the busiest
 // honest scene the example draws (16 clients at 1080p on GL) asks about two thirds of it, and
 // a client taking all that others leave still lets GL draw a good frame in about 20 ms.

@@ -158,8 +158,7 @@ class ResolvedFrameData {
   // frame need no lookup; without it, every id is looked up.
   const base::flat_set<ResourceId>& UpdateForActiveFrame(
       const ChildToParentMap& child_to_parent_map,
-      AggregatedRenderPassId::Generator& render_pass_id_generator,
-      int64_t cost_budget = client_frame_cost::kDefaultBudget,
+      AggregatedRenderPassId::Generator& render_pass_id_generator, int64_t cost_budget,
       std::optional<uint64_t> map_version = std::nullopt);
   void SetInvalid();
   // Cuts what costs more than `cost_budget`: in drawing order from the root pass, then the
@@ -289,7 +288,7 @@ class ResolvedFrameData {
   // The last frame's passes while the new frame's are built in their storage.
   std::vector<ResolvedPassData> spare_passes_;
   bool used_ = false;
-  int64_t cost_budget_ = client_frame_cost::kDefaultBudget;
+  int64_t cost_budget_ = kNoBudget;
   bool over_budget_ = false;
   bool previous_over_budget_ = false;
   bool cut_changed_ = false;

@@ -25,6 +25,8 @@ using ::testing::IsEmpty;
 class ResolvedFrameDataTest : public SurfaceAggregatorTestBase {
  protected:
   static constexpr gfx::Size kSize{100, 80};
+  // Far more than any frame of these tests costs: nothing is cut.
+  static constexpr int64_t kAmpleBudget = 20'000'000;
 
   ResolvedFrameDataTest() {
     surface_ = CreateSurface(root_client_, MakeId(kRootSink), kSize);
@@ -72,7 +74,8 @@ TEST_F(ResolvedFrameDataTest, ResolvesPassesQuadsAndResources) {
   AddTextureQuad(root, gfx::Rect(5, 5), 3);
   Submit(surface_, std::move(frame));
 
-  const base::flat_set<ResourceId> used = data.UpdateForActiveFrame(child_to_parent_, generator_);
+  const base::flat_set<ResourceId> used =
+      data.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
 
   EXPECT_THAT(used, ElementsAre(ResourceId::FromUnsafeValue(2), ResourceId::FromUnsafeValue(3)));
   ASSERT_TRUE(data.is_valid());
@@ -150,7 +153,7 @@ TEST_F(ResolvedFrameDataTest, FramesThatCannotBeDrawnAreInvalid) {
     SCOPED_TRACE(c.name);
     ResolvedFrameData data(surface_->surface_id(), surface_);
     Submit(surface_, c.make_frame());
-    EXPECT_THAT(data.UpdateForActiveFrame(child_to_parent_, generator_), IsEmpty());
+    EXPECT_THAT(data.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget), IsEmpty());
     EXPECT_FALSE(data.is_valid());
     EXPECT_THAT(data.resolved_passes(), IsEmpty());
     EXPECT_EQ(data.frame_index(), surface_->GetActiveFrameIndex());
@@ -162,11 +165,11 @@ TEST_F(ResolvedFrameDataTest, AnEmptyResourceMapMakesAFrameWithResourcesInvalid)
   CompositorFrame frame = ChainFrame({1});
   AddTextureQuad(frame.render_pass_list[0].get(), gfx::Rect(5, 5), 1);
   Submit(surface_, std::move(frame));
-  EXPECT_THAT(data.UpdateForActiveFrame({}, generator_), IsEmpty());
+  EXPECT_THAT(data.UpdateForActiveFrame({}, generator_, kAmpleBudget), IsEmpty());
   EXPECT_FALSE(data.is_valid());
 
   Submit(surface_, ChainFrame({1}));
-  EXPECT_THAT(data.UpdateForActiveFrame({}, generator_), IsEmpty());
+  EXPECT_THAT(data.UpdateForActiveFrame({}, generator_, kAmpleBudget), IsEmpty());
   EXPECT_TRUE(data.is_valid());
 }
 
@@ -181,7 +184,8 @@ TEST_F(ResolvedFrameDataTest, ResourcesMapToTheirOwnIdsWhateverTheirOrder) {
   for (uint32_t id : drawn) AddTextureQuad(frame.render_pass_list[0].get(), gfx::Rect(5, 5), id);
   Submit(surface_, std::move(frame));
 
-  const base::flat_set<ResourceId> used = data.UpdateForActiveFrame(child_to_parent_, generator_);
+  const base::flat_set<ResourceId> used =
+      data.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
 
   ASSERT_TRUE(data.is_valid());
   EXPECT_THAT(used, ElementsAre(ResourceId::FromUnsafeValue(1), ResourceId::FromUnsafeValue(2),
@@ -210,7 +214,7 @@ TEST_F(ResolvedFrameDataTest, MarksWhereEachRunOfQuadsSharingAStateEnds) {
   AddTextureQuad(root, gfx::Rect(5, 5), 2);
   Submit(surface_, std::move(frame));
 
-  (void)data.UpdateForActiveFrame(child_to_parent_, generator_);
+  (void)data.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
 
   ASSERT_TRUE(data.is_valid());
   const std::vector<ResolvedQuadData>& quads = data.GetRootRenderPassData().quad_data();
@@ -250,11 +254,11 @@ TEST_F(ResolvedFrameDataTest, AFrameResolvedAfterAnotherShowsNothingOfIt) {
     SCOPED_TRACE(c.before + " then " + c.after);
     ResolvedFrameData reused(surface_->surface_id(), surface_);
     Submit(surface_, frame_of(c.before));
-    (void)reused.UpdateForActiveFrame(child_to_parent_, generator_);
+    (void)reused.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
     Submit(surface_, frame_of(c.after));
-    (void)reused.UpdateForActiveFrame(child_to_parent_, generator_);
+    (void)reused.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
     ResolvedFrameData fresh(surface_->surface_id(), surface_);
-    (void)fresh.UpdateForActiveFrame(child_to_parent_, generator_);
+    (void)fresh.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
 
     ASSERT_TRUE(reused.is_valid());
     ASSERT_TRUE(fresh.is_valid());
@@ -271,7 +275,8 @@ TEST_F(ResolvedFrameDataTest, AnUnsentResourceIdMakesTheFrameInvalid) {
     AddTextureQuad(frame.render_pass_list[0].get(), gfx::Rect(5, 5), 1);
     AddTextureQuad(frame.render_pass_list[0].get(), gfx::Rect(5, 5), unsent);
     Submit(surface_, std::move(frame));
-    EXPECT_THAT(data.UpdateForActiveFrame(child_to_parent_, generator_), IsEmpty()) << unsent;
+    EXPECT_THAT(data.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget), IsEmpty())
+        << unsent;
     EXPECT_FALSE(data.is_valid()) << unsent;
   }
 }
@@ -296,7 +301,7 @@ TEST_F(ResolvedFrameDataTest, MapsEveryResourceOfAQuadWhateverTheirCount) {
       Submit(surface_, std::move(frame));
 
       const base::flat_set<ResourceId> used =
-          data.UpdateForActiveFrame(child_to_parent_, generator_);
+          data.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
 
       ASSERT_EQ(data.is_valid(), valid);
       if (!valid) continue;
@@ -344,8 +349,8 @@ TEST_F(ResolvedFrameDataTest, ResourcesAreLookedUpAgainWhenTheMapVersionChanges)
       AddTextureQuad(frame.render_pass_list[0].get(), gfx::Rect(5, 5), id);
     Submit(surface_, std::move(frame));
 
-    const base::flat_set<ResourceId>& used = data.UpdateForActiveFrame(
-        child_to_parent_, generator_, client_frame_cost::kDefaultBudget, step.version);
+    const base::flat_set<ResourceId>& used =
+        data.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget, step.version);
 
     ASSERT_TRUE(data.is_valid());
     std::vector<uint32_t> mapped;
@@ -362,7 +367,7 @@ TEST_F(ResolvedFrameDataTest, PassIdsStayWhilePassesStay) {
   ResolvedFrameData data(surface_->surface_id(), surface_);
   auto update = [&](const std::vector<uint64_t>& ids) {
     Submit(surface_, ChainFrame(ids));
-    (void)data.UpdateForActiveFrame(child_to_parent_, generator_);
+    (void)data.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
     return RemappedIds(data);
   };
   EXPECT_THAT(update({1, 2, 3}), ElementsAre(1u, 2u, 3u));
@@ -372,7 +377,7 @@ TEST_F(ResolvedFrameDataTest, PassIdsStayWhilePassesStay) {
 
   // An invalid frame keeps the ids; the next valid one finds them.
   Submit(surface_, ChainFrame({1, 3, 3}));
-  (void)data.UpdateForActiveFrame(child_to_parent_, generator_);
+  (void)data.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
   EXPECT_FALSE(data.is_valid());
   EXPECT_THAT(update({1, 2, 3}), ElementsAre(4u, 2u, 3u));
 }
@@ -382,7 +387,7 @@ TEST_F(ResolvedFrameDataTest, PassIdsStayWhateverTheirOrderAndSize) {
   ResolvedFrameData data(surface_->surface_id(), surface_);
   auto update = [&](const std::vector<uint64_t>& ids) {
     Submit(surface_, ChainFrame(ids));
-    (void)data.UpdateForActiveFrame(child_to_parent_, generator_);
+    (void)data.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
     EXPECT_TRUE(data.is_valid());
     return RemappedIds(data);
   };
@@ -420,7 +425,7 @@ TEST_F(ResolvedFrameDataTest, OnlyTheRootPassAddsDamageOfItsOwnQuads) {
     AddPassQuad(root, gfx::Rect(20, 20), 1);
     AddSolidQuad(root, gfx::Rect(60, 60, 10, 10));
     Submit(surface_, std::move(frame));
-    (void)data.UpdateForActiveFrame(child_to_parent_, generator_);
+    (void)data.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
 
     EXPECT_EQ(data.GetDamageRect(true), c.expected);
     EXPECT_EQ(data.GetDamageRect(false), gfx::Rect(5, 5));
@@ -472,7 +477,7 @@ TEST_F(ResolvedFrameDataTest, AFramePricedAsItIsResolvedCostsWhatTheWalkSpends) 
 
   ResolvedFrameData walked(surface_->surface_id(), surface_);
   ASSERT_TRUE(resolve(walked, ResolvedFrameData::kNoBudget));
-  walked.ApplyCostBudget(client_frame_cost::kDefaultBudget);
+  walked.ApplyCostBudget(kAmpleBudget);
   ASSERT_FALSE(walked.over_budget());
   const int64_t cost = walked.drawn_cost();
   ASSERT_GT(cost, 0);
@@ -480,7 +485,7 @@ TEST_F(ResolvedFrameDataTest, AFramePricedAsItIsResolvedCostsWhatTheWalkSpends) 
   const struct {
     int64_t budget;
     bool over_budget;
-  } kCases[] = {{client_frame_cost::kDefaultBudget, false}, {cost, false}, {cost - 1, true}};
+  } kCases[] = {{kAmpleBudget, false}, {cost, false}, {cost - 1, true}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.budget);
     ResolvedFrameData priced(surface_->surface_id(), surface_);
@@ -528,7 +533,7 @@ TEST_F(ResolvedFrameDataTest, EachColorSpaceAFrameNamesAnewCostsAFilteredDraw) {
   const gfx::ColorSpace unset;
   ResolvedFrameData plain(surface_->surface_id(), surface_);
   Submit(surface_, make_frame({srgb, srgb, unset}, srgb));
-  (void)plain.UpdateForActiveFrame(child_to_parent_, generator_);
+  (void)plain.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
   ASSERT_TRUE(plain.is_valid());
   const int64_t plain_cost = plain.demand();
 
@@ -548,7 +553,7 @@ TEST_F(ResolvedFrameDataTest, EachColorSpaceAFrameNamesAnewCostsAFilteredDraw) {
   for (size_t i = 0; i < std::size(kSteps); ++i) {
     SCOPED_TRACE(testing::Message() << "frame " << i);
     Submit(surface_, make_frame(kSteps[i].resources, kSteps[i].video));
-    (void)data.UpdateForActiveFrame(child_to_parent_, generator_);
+    (void)data.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
     ASSERT_TRUE(data.is_valid());
     EXPECT_EQ(data.demand(), plain_cost + kSteps[i].new_spaces * filtered_draw);
   }
@@ -584,7 +589,7 @@ TEST_F(ResolvedFrameDataTest, AResourceToConvertIsPricedOnTheFirstFrameThatDraws
   };
   ResolvedFrameData plain(surface_->surface_id(), surface_);
   Submit(surface_, make_frame(1, srgb));
-  (void)plain.UpdateForActiveFrame(child_to_parent_, generator_);
+  (void)plain.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
   ASSERT_TRUE(plain.is_valid());
   const int64_t plain_cost = plain.demand();
 
@@ -610,7 +615,7 @@ TEST_F(ResolvedFrameDataTest, AResourceToConvertIsPricedOnTheFirstFrameThatDraws
   for (size_t i = 0; i < std::size(kSteps); ++i) {
     SCOPED_TRACE(testing::Message() << "frame " << i);
     Submit(surface_, make_frame(kSteps[i].first, p3));
-    (void)data.UpdateForActiveFrame(child_to_parent_, generator_);
+    (void)data.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
     ASSERT_TRUE(data.is_valid());
     EXPECT_EQ(data.demand(), plain_cost + kSteps[i].extra);
   }
@@ -619,7 +624,7 @@ TEST_F(ResolvedFrameDataTest, AResourceToConvertIsPricedOnTheFirstFrameThatDraws
 TEST_F(ResolvedFrameDataTest, MarksLastForOneAggregation) {
   ResolvedFrameData data(surface_->surface_id(), surface_);
   Submit(surface_, ChainFrame({1, 2}));
-  (void)data.UpdateForActiveFrame(child_to_parent_, generator_);
+  (void)data.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
   EXPECT_TRUE(data.MarkAsUsed());
   EXPECT_FALSE(data.MarkAsUsed());
   ResolvedPassData& root = data.GetRootRenderPassData();

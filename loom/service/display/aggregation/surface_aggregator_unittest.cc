@@ -8,8 +8,8 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "loom/service/display/aggregation/display_damage_tracker.h"
 #include "loom/service/display/aggregation/surface_aggregator_test_base.h"
-#include "loom/service/display/display_damage_tracker.h"
 #include "loom/service/surfaces/pending_copy_output_request.h"
 #include "platform/base/bind.h"
 #include "platform/base/test/metrics/histogram_tester.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "loom/service/display/output_surface.h"
+#include "loom/service/display/output/output_surface.h"
 #include "platform/base/bind.h"
 #include "platform/base/check.h"
 #include "platform/base/trace_event/trace_event.h"

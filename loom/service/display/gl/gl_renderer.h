@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "loom/service/display/direct_renderer.h"
 #include "loom/service/display/gl/gl_renderer_copier.h"
 #include "loom/service/display/gl/gl_renderer_drawn_area.h"
 #include "loom/service/display/gl/gl_renderer_dynamic_geometry_binding.h"
@@ -23,6 +22,7 @@
 #include "loom/service/display/gl/gl_renderer_texture_batch_binding.h"
 #include "loom/service/display/gl/gl_renderer_texture_deleter.h"
 #include "loom/service/display/gl/gl_renderer_texture_quad_batch.h"
+#include "loom/service/display/renderer/direct_renderer.h"
 #include "loom/service/display/resources/display_resource_provider_gl.h"
 #include "platform/base/containers/circular_deque.h"
 #include "platform/base/containers/flat_map.h"

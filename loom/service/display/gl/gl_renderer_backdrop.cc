@@ -5,10 +5,10 @@
 
 #include <optional>
 
-#include "loom/service/display/backdrop_clipping_offset.h"
 #include "loom/service/display/gl/gl_renderer.h"
-#include "loom/service/display/output_surface.h"
-#include "loom/service/display/skia_helper.h"
+#include "loom/service/display/output/output_surface.h"
+#include "loom/service/display/renderer/backdrop_clipping_offset.h"
+#include "loom/service/display/renderer/skia_helper.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/cc/base/scoped_subnormal_float_disabler.h"

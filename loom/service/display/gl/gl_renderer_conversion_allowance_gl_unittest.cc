@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/conversion_allowance.h"
+#include "loom/service/display/color/conversion_allowance.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/gfx/color_primaries.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "loom/service/display/gl/gl_renderer.h"
-#include "loom/service/display/output_surface.h"
+#include "loom/service/display/output/output_surface.h"
 #include "platform/cc/base/debug_colors.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/frame/quads/aggregated_render_pass_draw_quad.h"

@@ -1,7 +1,7 @@
 #include <memory>
 
 #include "loom/service/display/gl/gl_renderer.h"
-#include "loom/service/display/output_surface.h"
+#include "loom/service/display/output/output_surface.h"
 #include "platform/gfx/geometry/rect_conversions.h"
 #include "platform/gpu/command_buffer/client/context_support.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"

@@ -4,7 +4,7 @@
 #include <compare>
 #include <utility>
 
-#include "loom/service/display/nearest_named_color_space.h"
+#include "loom/service/display/color/nearest_named_color_space.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/context/context_provider.h"
 #include "platform/gpu/command_buffer/client/gles2_interface.h"

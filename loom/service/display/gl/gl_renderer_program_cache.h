@@ -7,7 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "loom/service/display/conversion_allowance.h"
+#include "loom/service/display/color/conversion_allowance.h"
 #include "loom/service/display/gl/gl_renderer_program.h"
 #include "loom/service/display/gl/gl_renderer_program_key.h"
 #include "platform/base/callback.h"

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <memory>
 
-#include "loom/service/display/filtered_pass_cache.h"
 #include "loom/service/display/gl/gl_renderer.h"
 #include "loom/service/display/gl/gl_renderer_texture_quad_batch.h"
-#include "loom/service/display/skia_helper.h"
+#include "loom/service/display/renderer/filtered_pass_cache.h"
+#include "loom/service/display/renderer/skia_helper.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/cc/paint/render_surface_filters.h"
 #include "platform/frame/quads/aggregated_render_pass.h"

@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "loom/service/display/gl/gl_renderer.h"
-#include "loom/service/display/output_surface.h"
+#include "loom/service/display/output/output_surface.h"
 #include "platform/base/check.h"
 #include "platform/frame/context/context_provider.h"
 #include "platform/gl/gl_bindings.h"

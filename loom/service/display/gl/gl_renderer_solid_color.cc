@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "loom/service/display/gl/gl_renderer.h"
-#include "loom/service/display/output_surface.h"
+#include "loom/service/display/output/output_surface.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/frame/quads/debug_border_draw_quad.h"
 #include "platform/frame/quads/shared_quad_state.h"

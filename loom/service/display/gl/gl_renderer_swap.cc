@@ -1,8 +1,8 @@
 #include <utility>
 
 #include "loom/service/display/gl/gl_renderer.h"
-#include "loom/service/display/output_surface.h"
-#include "loom/service/display/output_surface_frame.h"
+#include "loom/service/display/output/output_surface.h"
+#include "loom/service/display/output/output_surface_frame.h"
 #include "platform/base/numerics/clamped_math.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/context/context_provider.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "loom/service/display/read_lock_fence.h"
+#include "loom/service/display/resources/read_lock_fence.h"
 #include "platform/base/containers/circular_deque.h"
 #include "platform/base/memory/scoped_refptr.h"
 

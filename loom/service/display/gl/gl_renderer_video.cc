@@ -1,7 +1,7 @@
 // Stream-video quads (one external texture) and YUV video quads (separate planes).
 
 #include "loom/service/display/gl/gl_renderer.h"
-#include "loom/service/display/output_surface.h"
+#include "loom/service/display/output/output_surface.h"
 #include "platform/frame/quads/scaled_geometry.h"
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/stream_video_draw_quad.h"

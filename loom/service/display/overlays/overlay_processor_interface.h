@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "loom/service/display/output_surface.h"
+#include "loom/service/display/output/output_surface.h"
 #include "loom/service/display/overlays/dc_layer_overlay.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/cc/paint/filter_operations.h"

@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "loom/service/display/output_surface.h"
+#include "loom/service/display/output/output_surface.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/quads/draw_quad.h"
 #include "platform/gl/direct_composition_support.h"

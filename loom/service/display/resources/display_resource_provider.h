@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "absl/container/flat_hash_map.h"
-#include "loom/service/display/external_use_client.h"
-#include "loom/service/display/read_lock_fence.h"
+#include "loom/service/display/resources/external_use_client.h"
+#include "loom/service/display/resources/read_lock_fence.h"
 #include "platform/base/callback.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "loom/service/display/read_lock_fence.h"
 #include "loom/service/display/resources/display_resource_provider.h"
+#include "loom/service/display/resources/read_lock_fence.h"
 #include "platform/gfx/color_space.h"
 #include "platform/gfx/geometry/size.h"
 #include "platform/gfx/gpu_fence_handle.h"

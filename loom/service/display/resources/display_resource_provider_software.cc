@@ -1,6 +1,6 @@
 #include "loom/service/display/resources/display_resource_provider_software.h"
 
-#include "loom/service/display/shared_bitmap_manager.h"
+#include "loom/service/display/resources/shared_bitmap_manager.h"
 #include "platform/base/check.h"
 #include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_image_info.h"

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "loom/service/display/external_use_client.h"
-#include "loom/service/display/output_surface.h"
+#include "loom/service/display/output/output_surface.h"
 #include "loom/service/display/overlays/dc_layer_overlay.h"
 #include "loom/service/display/overlays/overlay_processor_interface.h"
+#include "loom/service/display/resources/external_use_client.h"
 #include "platform/base/callback.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_util.h"

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "loom/service/display/output_surface_frame.h"
+#include "loom/service/display/output/output_surface_frame.h"
 #include "loom/service/display/skia/skia_output_surface.h"
 #include "loom/service/display/skia/skia_renderer_image_batch.h"
 #include "platform/base/bind.h"

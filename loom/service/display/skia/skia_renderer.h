@@ -6,12 +6,12 @@
 #include <optional>
 #include <vector>
 
-#include "loom/service/display/conversion_allowance.h"
-#include "loom/service/display/delegated_ink_dispatcher.h"
-#include "loom/service/display/direct_renderer.h"
-#include "loom/service/display/filtered_pass_cache.h"
-#include "loom/service/display/read_lock_fence.h"
+#include "loom/service/display/color/conversion_allowance.h"
+#include "loom/service/display/ink/delegated_ink_dispatcher.h"
+#include "loom/service/display/renderer/direct_renderer.h"
+#include "loom/service/display/renderer/filtered_pass_cache.h"
 #include "loom/service/display/resources/display_resource_provider_skia.h"
+#include "loom/service/display/resources/read_lock_fence.h"
 #include "platform/base/callback.h"
 #include "platform/base/containers/circular_deque.h"
 #include "platform/base/containers/flat_map.h"

@@ -1,6 +1,6 @@
 #include <optional>
 
-#include "loom/service/display/opaque_cover.h"
+#include "loom/service/display/damage/opaque_cover.h"
 #include "loom/service/display/skia/skia_renderer.h"
 #include "platform/cc/base/region.h"
 #include "platform/gfx/skia_conversions.h"

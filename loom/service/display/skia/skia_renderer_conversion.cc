@@ -1,4 +1,4 @@
-#include "loom/service/display/nearest_named_color_space.h"
+#include "loom/service/display/color/nearest_named_color_space.h"
 #include "loom/service/display/skia/skia_renderer.h"
 #include "platform/base/trace_event/trace_event.h"
 

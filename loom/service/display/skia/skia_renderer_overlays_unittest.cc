@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "loom/service/display/delegated_ink_point_renderer_skia.h"
+#include "loom/service/display/ink/delegated_ink_point_renderer_skia.h"
 #include "platform/base/memory/scoped_fd.h"
 #include "platform/base/test/scoped_feature_list.h"
 #include "platform/frame/settings/delegated_ink_features.h"

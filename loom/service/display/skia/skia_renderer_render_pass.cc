@@ -1,8 +1,8 @@
 #include <memory>
 #include <utility>
 
-#include "loom/service/display/backdrop_clipping_offset.h"
-#include "loom/service/display/filtered_pass_cache.h"
+#include "loom/service/display/renderer/backdrop_clipping_offset.h"
+#include "loom/service/display/renderer/filtered_pass_cache.h"
 #include "loom/service/display/skia/skia_output_surface.h"
 #include "loom/service/display/skia/skia_renderer.h"
 #include "loom/service/display/skia/skia_renderer_draw_quad_params.h"

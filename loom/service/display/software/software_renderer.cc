@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "loom/service/display/output_surface.h"
-#include "loom/service/display/output_surface_frame.h"
+#include "loom/service/display/output/output_surface.h"
+#include "loom/service/display/output/output_surface_frame.h"
+#include "loom/service/display/output/software_output_device.h"
 #include "loom/service/display/resources/display_resource_provider_software.h"
-#include "loom/service/display/software/software_output_device.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
 #include "platform/gfx/skia_conversions.h"

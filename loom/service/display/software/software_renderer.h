@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "loom/service/display/direct_renderer.h"
-#include "loom/service/display/filtered_pass_cache.h"
+#include "loom/service/display/renderer/direct_renderer.h"
+#include "loom/service/display/renderer/filtered_pass_cache.h"
 #include "loom/service/display/resources/display_resource_provider_software.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"

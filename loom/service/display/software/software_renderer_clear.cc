@@ -1,4 +1,4 @@
-#include "loom/service/display/opaque_cover.h"
+#include "loom/service/display/damage/opaque_cover.h"
 #include "loom/service/display/software/software_renderer.h"
 #include "loom/service/display/software/software_renderer_util.h"
 #include "platform/cc/base/region.h"

@@ -3,10 +3,10 @@
 #include <optional>
 #include <utility>
 
-#include "loom/service/display/backdrop_clipping_offset.h"
-#include "loom/service/display/filtered_pass_cache.h"
+#include "loom/service/display/renderer/backdrop_clipping_offset.h"
+#include "loom/service/display/renderer/filtered_pass_cache.h"
+#include "loom/service/display/renderer/skia_helper.h"
 #include "loom/service/display/resources/display_resource_provider_software.h"
-#include "loom/service/display/skia_helper.h"
 #include "loom/service/display/software/software_renderer.h"
 #include "loom/service/display/software/software_renderer_util.h"
 #include "platform/cc/base/math_util.h"
