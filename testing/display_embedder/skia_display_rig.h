@@ -71,6 +71,7 @@ class SkiaDisplayRig {
   bool made() const { return renderer_ != nullptr; }
   SkiaOutputSurfaceImpl* output() { return output_.get(); }
   const SkiaRenderer& renderer() const { return *renderer_; }
+  DisplayResourceProviderSkia& resource_provider() { return resource_provider_; }
 
   // An output storing its rows with `origin`, behind a renderer that has drawn nothing yet.
   void UseOrigin(gfx::SurfaceOrigin origin) {
@@ -83,9 +84,12 @@ class SkiaDisplayRig {
   // with `color_space`; its id in the display.
   ResourceId LendDrawn(const gfx::Size& size, base::OnceCallback<void(SkCanvas*)> draw,
                        const gfx::ColorSpace& color_space = gfx::ColorSpace()) {
-    const gpu::MailboxHolder image = MakeDrawnSharedImage(
-        output_.get(), &gpu_, dependency_, ResourceFormat::RGBA_8888, size, std::move(draw));
-    return Receive(image, size, ResourceFormat::RGBA_8888, color_space);
+    return Receive(MakeImage(size, std::move(draw)), size, ResourceFormat::RGBA_8888, color_space);
+  }
+  // The same image, for a client that lends it in a frame of its own.
+  gpu::MailboxHolder MakeImage(const gfx::Size& size, base::OnceCallback<void(SkCanvas*)> draw) {
+    return MakeDrawnSharedImage(output_.get(), &gpu_, dependency_, ResourceFormat::RGBA_8888, size,
+                                std::move(draw));
   }
 
   // `pixels`, copied word for word into a shared image, as the client lends them.

@@ -1,6 +1,6 @@
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
 
-#include <GLES2/gl2.h>
+#include <GLES3/gl3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -616,7 +616,7 @@ TEST_F(SkiaOutputSurfaceImplTest, ContextLossReachesObserversAndStopsRenderPassP
 }
 
 // Everything the display hears from its output surface, in order.
-class RecordingClient : public OutputSurfaceClient {
+class SwapRecordingClient : public OutputSurfaceClient {
  public:
   void DidReceiveSwapBuffersAck(const gfx::SwapTimings&, gfx::GpuFenceHandle) override {
     log.push_back("ack");
@@ -738,7 +738,7 @@ class SkiaOutputSurfaceImplSwapTest : public SkiaOutputSurfaceImplTest {
     FinishGpuWork();
   }
 
-  RecordingClient client_;
+  SwapRecordingClient client_;
   DeviceScript script_;
 };
 
@@ -1153,7 +1153,7 @@ TEST(SkiaOutputSurfaceImplLifeTest, CreationAndDestructionWaitForTheGpuSide) {
     }
     ASSERT_TRUE(output_surface);
     EXPECT_EQ(dependency->unregistered, 0);
-    RecordingClient client;
+    SwapRecordingClient client;
     output_surface->BindToClient(&client);
     output_surface->Reshape(kSurfaceSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
                             gfx::BufferFormat::RGBA_8888, false);
@@ -1277,7 +1277,7 @@ TEST(SkiaOutputSurfaceImplLifeTest, AGpuThreadThatStopsFirstEndsEveryWaitQuietly
                   SkiaOutputSurfaceImpl::Create(controller.get(), RendererSettings(), nullptr);
               *made = output_surface != nullptr;
               if (!output_surface) return;
-              RecordingClient client;
+              SwapRecordingClient client;
               output_surface->BindToClient(&client);
               output_surface->Reshape(kSurfaceSize, 1.0f, gfx::ColorSpace::CreateSRGB(),
                                       gfx::BufferFormat::RGBA_8888, false);
