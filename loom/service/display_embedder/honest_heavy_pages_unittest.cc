@@ -40,6 +40,7 @@
 #include "testing/display/software_renderer_rig.h"
 #include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 #include "testing/display_embedder/skia_display_rig.h"
+#include "testing/frame/client_pass_builders.h"
 #include "testing/surfaces/fake_surface_client.h"
 #include "testing/surfaces/recording_surface_manager_delegate.h"
 
@@ -78,33 +79,10 @@ CompositorFrame NewFrame() {
   return frame;
 }
 
-CompositorRenderPass* AddPass(CompositorFrame& frame, uint64_t id, const gfx::Rect& rect) {
-  auto pass = CompositorRenderPass::Create();
-  pass->SetNew(CompositorRenderPassId::FromUnsafeValue(id), rect, rect, gfx::Transform());
-  frame.render_pass_list.push_back(std::move(pass));
-  return frame.render_pass_list.back().get();
-}
-
-SharedQuadState* AddState(CompositorRenderPass* pass, const gfx::Rect& rect,
-                          const gfx::Transform& transform = gfx::Transform(),
-                          const std::optional<gfx::Rect>& clip = std::nullopt) {
-  SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
-  state->SetAll(transform, rect, rect, gfx::MaskFilterInfo(), clip,
-                /*are_contents_opaque=*/true, /*opacity=*/1.f, SkBlendMode::kSrcOver, 0);
-  return state;
-}
-
-void AddSolidQuad(CompositorRenderPass* pass, const gfx::Rect& rect, SkColor color) {
-  pass->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(pass->shared_quad_state_list.back(),
-                                                              rect, rect, color, false);
-}
-
-void AddPassQuad(CompositorRenderPass* pass, const gfx::Rect& rect, uint64_t drawn_id) {
-  pass->CreateAndAppendDrawQuad<CompositorRenderPassDrawQuad>()->SetNew(
-      pass->shared_quad_state_list.back(), rect, rect,
-      CompositorRenderPassId::FromUnsafeValue(drawn_id), ResourceId(), gfx::RectF(), gfx::Size(),
-      gfx::Vector2dF(), gfx::PointF(), gfx::RectF(rect), false, 1.f);
-}
+using client_pass_builders::AddPass;
+using client_pass_builders::AddPassQuad;
+using client_pass_builders::AddSolidQuad;
+using client_pass_builders::AddState;
 
 void AddTiles(CompositorRenderPass* pass, const gfx::Size& size, int side, SkColor color) {
   for (int y = 0; y < size.height(); y += side) {
