@@ -147,6 +147,11 @@ void PassQuadCosts::SetState(const SharedQuadState& state) {
   unscaled_ = scale_ == 1.0 && filled_pixel_256ths_ >= 0 && video_pixel_256ths_ >= 0;
 }
 
+int64_t PassQuadCosts::ConversionOfQuadOfState(const DrawQuad& quad) const {
+  DCHECK_EQ(quad.shared_quad_state, state_);
+  return PixelsCost(DrawnArea(quad.visible_rect, limit_, scale_), weights_.converted_pixel_256ths);
+}
+
 int64_t NewColorSpacesCost(int64_t count, const Weights& weights) {
   return base::ClampMul(count, weights.filtered_draw);
 }

@@ -108,6 +108,9 @@ class PassQuadCosts {
     const int64_t drawn = area < static_cast<double>(limit_) ? static_cast<int64_t>(area) : limit_;
     return fixed_ + drawn * pixel_256ths / 256;
   }
+  // What converting the pixels a quad of the state told last fills costs, for an output that
+  // converts a resource's samples at each draw of it.
+  int64_t ConversionOfQuadOfState(const DrawQuad& quad) const;
 
  private:
   void SetState(const SharedQuadState& state);

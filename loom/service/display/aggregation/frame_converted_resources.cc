@@ -4,12 +4,25 @@
 #include <utility>
 
 #include "loom/service/display/aggregation/client_frame_cost.h"
+#include "loom/service/display/color/whole_texel_draw.h"
+#include "platform/cc/base/math_util.h"
+#include "platform/frame/quads/shared_quad_state.h"
+#include "platform/frame/quads/texture_draw_quad.h"
+#include "platform/frame/quads/tile_draw_quad.h"
 
 namespace loom {
 namespace {
 
 bool Converted(const TransferableResource& resource) {
   return resource.color_space.IsValid() && resource.color_space != gfx::ColorSpace::CreateSRGB();
+}
+
+// The entry of `id` in a vector sorted by id, or its end.
+template <typename Sorted>
+auto Find(Sorted& sorted, ResourceId id) {
+  auto it = std::lower_bound(sorted.begin(), sorted.end(), id,
+                             [](const auto& entry, ResourceId id) { return entry.id < id; });
+  return it != sorted.end() && it->id == id ? it : sorted.end();
 }
 
 int64_t ClampedArea(const gfx::Size& size) {
@@ -25,22 +38,48 @@ FrameConvertedResources::~FrameConvertedResources() = default;
 void FrameConvertedResources::StartFrame(const std::vector<TransferableResource>& resources) {
   std::swap(current_, previous_);
   current_.clear();
-  new_.clear();
   for (const TransferableResource& resource : resources) {
     if (!Converted(resource)) continue;
-    current_.push_back(resource.id);
-    if (!std::binary_search(previous_.begin(), previous_.end(), resource.id))
-      new_.push_back({resource.id, ClampedArea(resource.size)});
+    auto before = Find(previous_, resource.id);
+    current_.push_back({resource.id, resource.size, before != previous_.end() && before->copied});
   }
-  std::sort(current_.begin(), current_.end());
-  std::sort(new_.begin(), new_.end(), [](const New& a, const New& b) { return a.id < b.id; });
+  std::sort(current_.begin(), current_.end(),
+            [](const Listed& a, const Listed& b) { return a.id < b.id; });
 }
 
-int64_t FrameConvertedResources::TakeNewPixels(ResourceId id) {
-  auto it = std::lower_bound(new_.begin(), new_.end(), id,
-                             [](const New& entry, ResourceId id) { return entry.id < id; });
-  if (it == new_.end() || it->id != id) return 0;
-  return std::exchange(it->pixels, 0);
+FrameConvertedResources::Conversion FrameConvertedResources::ConversionOf(
+    const DrawQuad& quad) const {
+  if (quad.resources.count == 0) return Conversion::kNone;
+  auto listed = Find(current_, quad.resources.ids[0]);
+  // The output makes no image of an empty resource: nothing is drawn to convert.
+  if (listed == current_.end() || listed->size.IsEmpty()) return Conversion::kNone;
+  gfx::RectF tex_coords;
+  bool nearest = false;
+  if (quad.material == DrawQuad::Material::kTextureContent) {
+    const TextureDrawQuad& texture = *TextureDrawQuad::MaterialCast(&quad);
+    tex_coords = gfx::BoundingRect(texture.uv_top_left, texture.uv_bottom_right);
+    tex_coords.Scale(listed->size.width(), listed->size.height());
+    nearest = texture.nearest_neighbor;
+  } else if (quad.material == DrawQuad::Material::kTiledContent) {
+    const TileDrawQuad& tile = *TileDrawQuad::MaterialCast(&quad);
+    tex_coords = tile.tex_coord_rect;
+    nearest = tile.nearest_neighbor;
+  } else {
+    return Conversion::kNone;
+  }
+  // The texels the visible part shows, mapped as the renderer maps them.
+  const gfx::RectF visible(quad.visible_rect);
+  tex_coords = cc::MathUtil::ScaleRectProportional(tex_coords, gfx::RectF(quad.rect), visible);
+  return DrawsWholeTexels(quad.shared_quad_state->quad_to_target_transform, visible, tex_coords,
+                          nearest)
+             ? Conversion::kFromCopy
+             : Conversion::kEachDraw;
+}
+
+int64_t FrameConvertedResources::TakeCopyPixels(ResourceId id) {
+  auto listed = Find(current_, id);
+  if (listed == current_.end() || std::exchange(listed->copied, true)) return 0;
+  return ClampedArea(listed->size);
 }
 
 }  // namespace loom

@@ -5,14 +5,16 @@
 #include <vector>
 
 #include "platform/frame/ids/resource_id.h"
+#include "platform/frame/quads/draw_quad.h"
 #include "platform/frame/resources/transferable_resource.h"
+#include "platform/gfx/geometry/size.h"
 
 namespace loom {
 
 // The resources of one surface's frames that a display converts into its own colour space
 // (those in a space other than sRGB and the unset one), frame after frame. An output that keeps
-// a converted copy converts a resource on the first frame that draws it, once: a resource the
-// frame before did not list is converted now, one it listed is drawn from its copy.
+// converted copies converts a resource into its copy on the first frame that draws it texel for
+// texel, once while the frames list it; a draw that scales or shifts it converts at each draw.
 class FrameConvertedResources {
  public:
   FrameConvertedResources();
@@ -20,25 +22,28 @@ class FrameConvertedResources {
   FrameConvertedResources& operator=(const FrameConvertedResources&) = delete;
   ~FrameConvertedResources();
 
-  // A new frame listing `resources`: what the last one listed becomes what it is compared with.
+  // A new frame listing `resources`: the copies of those the last one listed are kept.
   void StartFrame(const std::vector<TransferableResource>& resources);
-  // Whether the frame lists resources to convert that the one before did not.
-  bool has_new() const { return !new_.empty(); }
-  // The pixels that drawing the resource of child id `id` converts: its area the first time
-  // the frame draws a new one, none after or for the others.
-  int64_t TakeNewPixels(ResourceId id);
+  // Whether the frame lists resources to convert.
+  bool any() const { return !current_.empty(); }
+  // How an output that keeps converted copies converts what `quad` draws: not at all, once into
+  // the copy it draws from, or at each draw (a scaled or shifted texture or tile).
+  enum class Conversion { kNone, kFromCopy, kEachDraw };
+  Conversion ConversionOf(const DrawQuad& quad) const;
+  // The pixels that converting the resource of child id `id` into its copy takes: its area the
+  // first time it is drawn from a copy, none after while the frames list it.
+  int64_t TakeCopyPixels(ResourceId id);
 
  private:
-  struct New {
+  struct Listed {
     ResourceId id;
-    int64_t pixels;
+    gfx::Size size;
+    bool copied;
   };
 
-  // Sorted child ids.
-  std::vector<ResourceId> current_;
-  std::vector<ResourceId> previous_;
-  // Sorted by id; the pixels are taken once.
-  std::vector<New> new_;
+  // Sorted by id.
+  std::vector<Listed> current_;
+  std::vector<Listed> previous_;
 };
 
 }  // namespace loom

@@ -254,11 +254,19 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
     }
     // The count comes from the client; one beyond the list's room would read past it.
     if (quad->resources.count > DrawQuad::Resources::kMaxResourceIdCount) return false;
-    if (converted_resources_.has_new() && quad->resources.count > 0 &&
-        (quad->material == DrawQuad::Material::kTextureContent ||
-         quad->material == DrawQuad::Material::kTiledContent)) {
-      converted_pixels_ = base::ClampAdd(
-          converted_pixels_, converted_resources_.TakeNewPixels(quad->resources.ids[0]));
+    int64_t conversion_cost = 0;
+    if (converted_resources_.any()) {
+      switch (converted_resources_.ConversionOf(*quad)) {
+        case FrameConvertedResources::Conversion::kNone:
+          break;
+        case FrameConvertedResources::Conversion::kFromCopy:
+          converted_pixels_ = base::ClampAdd(
+              converted_pixels_, converted_resources_.TakeCopyPixels(quad->resources.ids[0]));
+          break;
+        case FrameConvertedResources::Conversion::kEachDraw:
+          conversion_cost = quad_costs.ConversionOfQuadOfState(*quad);
+          break;
+      }
     }
     record->state_run_end = 0;
     DrawQuad::Resources& remapped = record->remapped_resources;
@@ -272,7 +280,7 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
         if (!resource_mapping.Map(id)) return false;
       }
     }
-    if (whole_cost) pass_cost += quad_costs.OfQuadOfState(*quad);
+    if (whole_cost) pass_cost += quad_costs.OfQuadOfState(*quad) + conversion_cost;
     ++record;
   }
   end_run();
@@ -382,6 +390,10 @@ bool ResolvedFrameData::SpendOnPassTree(ResolvedPassData& start, int64_t& left) 
     while (!newly_drawn && kept_quads < quad_count) {
       const DrawQuad& quad = *pass.quad_list.ElementAt(kept_quads);
       int64_t cost = quad_costs.Of(quad);
+      if (converted_resources_.any() && converted_resources_.ConversionOf(quad) ==
+                                            FrameConvertedResources::Conversion::kEachDraw) {
+        cost += quad_costs.ConversionOfQuadOfState(quad);
+      }
       if (quad.material == DrawQuad::Material::kCompositorRenderPass) {
         ResolvedPassData& drawn =
             *pass_by_id_.at(CompositorRenderPassDrawQuad::MaterialCast(&quad)->render_pass_id);

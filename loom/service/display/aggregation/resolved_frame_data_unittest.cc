@@ -565,13 +565,17 @@ TEST_F(ResolvedFrameDataTest, EachColorSpaceAFrameNamesAnewCostsAFilteredDraw) {
   EXPECT_EQ(data.GetRootRenderPassData().budget_cut().kept_quads, 0u);
 }
 
-TEST_F(ResolvedFrameDataTest, AResourceToConvertIsPricedOnTheFirstFrameThatDrawsIt) {
+TEST_F(ResolvedFrameDataTest, AResourceToConvertIsPricedOnceWhereDrawnTexelForTexel) {
   const gfx::ColorSpace srgb = gfx::ColorSpace::CreateSRGB();
   const gfx::ColorSpace p3(gfx::ColorSpace::PrimaryID::kSMPTEST432_1,
                            gfx::ColorSpace::TransferID::kSRGB);
   constexpr gfx::Size kResourceSize(40, 30);
-  // A texture quad of `first` and a tile of resource 2, both resources in `space`.
-  auto make_frame = [&](uint32_t first, const gfx::ColorSpace& space) {
+  // How the texture quad draws its resource: texel for texel, halved (each pixel a blend of
+  // texels), shifted by half a texel, or halved picking the nearest texel.
+  enum Draw { kWhole, kScaled, kShifted, kScaledNearest };
+  // The texture quad of `first`, drawn as `draw`, and a tile of resource 2 drawn whole, both
+  // resources in `space`.
+  auto make_frame = [&](uint32_t first, Draw draw, const gfx::ColorSpace& space) {
     CompositorFrame frame = MakeFrame();
     CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kSize), gfx::Rect(kSize));
     AddState(root, gfx::Rect(kSize));
@@ -580,45 +584,72 @@ TEST_F(ResolvedFrameDataTest, AResourceToConvertIsPricedOnTheFirstFrameThatDraws
       frame.resource_list.back().color_space = space;
       frame.resource_list.back().size = kResourceSize;
     }
-    AddTextureQuad(root, gfx::Rect(10, 10), first);
+    TextureDrawQuad* texture =
+        AddTextureQuad(root, draw == kWhole ? gfx::Rect(kResourceSize) : gfx::Rect(20, 15), first);
+    if (draw == kShifted) {
+      texture->uv_top_left = gfx::PointF(0.5f / 40, 0);
+      texture->uv_bottom_right = gfx::PointF(20.5f / 40, 0.5f);
+    }
+    texture->nearest_neighbor = draw == kScaledNearest;
     const gfx::Rect rect(20, 20);
     root->CreateAndAppendDrawQuad<TileDrawQuad>()->SetNew(
         root->shared_quad_state_list.back(), rect, rect, false, ResourceId::FromUnsafeValue(2),
         gfx::RectF(rect), rect.size());
     return frame;
   };
-  ResolvedFrameData plain(surface_->surface_id(), surface_);
-  Submit(surface_, make_frame(1, srgb));
-  (void)plain.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
-  ASSERT_TRUE(plain.is_valid());
-  const int64_t plain_cost = plain.demand();
+  auto plain_cost = [&](Draw draw) {
+    ResolvedFrameData plain(surface_->surface_id(), surface_);
+    Submit(surface_, make_frame(1, draw, srgb));
+    (void)plain.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
+    EXPECT_TRUE(plain.is_valid());
+    return plain.demand();
+  };
+  const int64_t whole_cost = plain_cost(kWhole);
+  // The other draws share one rectangle.
+  const int64_t halved_cost = plain_cost(kScaled);
 
   const client_frame_cost::Weights& weights = client_frame_cost::kUnmeasuredOutputWeights;
   const int64_t one_resource = client_frame_cost::ConvertedPixelsCost(
       int64_t{kResourceSize.width()} * kResourceSize.height(), weights);
-  ASSERT_GT(one_resource, 0);
+  const int64_t one_draw = client_frame_cost::ConvertedPixelsCost(20 * 15, weights);
+  ASSERT_GT(one_draw, 0);
   struct Step {
     uint32_t first;
+    Draw draw;
     int64_t extra;
   };
   const Step kSteps[] = {
       // Both converted, and the space is new.
-      {1, 2 * one_resource + weights.filtered_draw},
+      {1, kWhole, 2 * one_resource + weights.filtered_draw},
       // Drawn from the copies.
-      {1, 0},
-      {1, 0},
-      // A new resource in the first one's place, as a video's next frame.
-      {3, one_resource},
-      {3, 0},
+      {1, kWhole, 0},
+      // A blend of texels is converted sample by sample, at every draw.
+      {1, kScaled, one_draw},
+      {1, kScaled, one_draw},
+      {1, kShifted, one_draw},
+      // A new resource in the first one's place, as a video's next frame: drawn scaled, it has
+      // no copy yet; its first draw from one converts it.
+      {3, kScaled, one_draw},
+      {3, kScaledNearest, one_resource},
+      {3, kWhole, 0},
   };
   ResolvedFrameData data(surface_->surface_id(), surface_);
   for (size_t i = 0; i < std::size(kSteps); ++i) {
     SCOPED_TRACE(testing::Message() << "frame " << i);
-    Submit(surface_, make_frame(kSteps[i].first, p3));
+    Submit(surface_, make_frame(kSteps[i].first, kSteps[i].draw, p3));
     (void)data.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
     ASSERT_TRUE(data.is_valid());
-    EXPECT_EQ(data.demand(), plain_cost + kSteps[i].extra);
+    EXPECT_EQ(data.demand(),
+              (kSteps[i].draw == kWhole ? whole_cost : halved_cost) + kSteps[i].extra);
   }
+  // A budget's walk prices each draw's conversion alike: the frame fits its demand, not one less.
+  Submit(surface_, make_frame(3, kScaled, p3));
+  (void)data.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
+  const int64_t demand = data.demand();
+  data.ApplyCostBudget(demand);
+  EXPECT_FALSE(data.over_budget());
+  data.ApplyCostBudget(demand - 1);
+  EXPECT_TRUE(data.over_budget());
 }
 
 TEST_F(ResolvedFrameDataTest, MarksLastForOneAggregation) {

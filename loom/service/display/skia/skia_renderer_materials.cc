@@ -1,8 +1,8 @@
 #include <array>
-#include <cmath>
 #include <utility>
 #include <vector>
 
+#include "loom/service/display/color/whole_texel_draw.h"
 #include "loom/service/display/skia/skia_output_surface.h"
 #include "loom/service/display/skia/skia_renderer.h"
 #include "loom/service/display/skia/skia_renderer_draw_quad_params.h"
@@ -70,17 +70,9 @@ bool IsPlainNearest(const SkSamplingOptions& sampling) {
          sampling.filter == SkFilterMode::kNearest && sampling.mipmap == SkMipmapMode::kNone;
 }
 
-// Whether each pixel the draw fills takes one texel whole: then converting the texels first
-// shows what converting each sample does, which a blend of texels would not (a colour clipped
-// into the target's gamut before the blend is another colour after it).
 bool SamplesWholeTexels(const SkiaRenderer::DrawQuadParams& params) {
-  if (IsPlainNearest(params.sampling)) return true;
-  if (!params.content_device_transform.IsIdentityOrIntegerTranslation()) return false;
-  const gfx::RectF& tex = params.vis_tex_coords;
-  const gfx::RectF& visible = params.visible_rect;
-  return tex.size() == visible.size() &&
-         tex.x() - visible.x() == std::round(tex.x() - visible.x()) &&
-         tex.y() - visible.y() == std::round(tex.y() - visible.y());
+  return DrawsWholeTexels(params.content_device_transform, params.visible_rect,
+                          params.vis_tex_coords, IsPlainNearest(params.sampling));
 }
 
 SkPath RegionOrRectPath(const SkiaRenderer::DrawQuadParams& params) {
