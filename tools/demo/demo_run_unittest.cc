@@ -600,16 +600,21 @@ TEST_P(DemoCaptureTest, CaptureShowsTheDisplaysFrameInBt709WithTheCursor) {
   options.frames = 12;
   options.capture_every = 3;
   options.capture_format = GetParam().format;
-  int handed_out = 0;
+  std::vector<int> handed_out;
   options.on_capture = [&handed_out](int capture_index, const Image& image) {
     EXPECT_EQ(capture_index % 3, 0);
     EXPECT_EQ(image.size, gfx::Size(240, 160));
-    ++handed_out;
+    handed_out.push_back(capture_index);
   };
   const DemoReport report = RunDemo(options);
   ASSERT_TRUE(report.completed);
   EXPECT_GT(report.frames_captured, 1);
-  EXPECT_EQ(handed_out, report.frames_captured / 3);
+  // Capture may go on after the report is taken: up to it, every third frame was handed out.
+  std::vector<int> every_third;
+  for (int index = 3; index <= report.frames_captured; index += 3) every_third.push_back(index);
+  ASSERT_GE(handed_out.size(), every_third.size());
+  EXPECT_EQ(std::vector<int>(handed_out.begin(), handed_out.begin() + every_third.size()),
+            every_third);
 
   const CapturedFrame& captured = report.last_capture;
   const Image& display = report.settled_frame;
