@@ -178,31 +178,52 @@ BENCHMARK(BM_SkiaI420CopyBesideSoftware)
 
 enum class YuvLayout { kI420, kNV12 };
 
-// The conversion of the frame's pixels alone, by the copy result or by libyuv.
-void BM_Convert(benchmark::State& state, YuvLayout layout, bool libyuv) {
-  SkBitmap frame = Gradient();
+// A frame to convert, its copy result and the planes either converter writes.
+struct ConvertedFrame {
+  explicit ConvertedFrame(const SkBitmap& frame)
+      : argb(static_cast<const uint8_t*>(frame.getPixels())),
+        stride(int(frame.rowBytes())),
+        result(gfx::Rect(kWidth, kHeight), frame, gfx::ColorSpace::CreateSRGB(),
+               CopyOutputResult::Format::I420_PLANES) {}
+
+  bool LibyuvI420() {
+    return libyuv::ARGBToI420(argb, stride, planes.y.data(), kWidth, planes.u.data(), kWidth / 2,
+                              planes.v.data(), kWidth / 2, kWidth, kHeight) == 0;
+  }
+
+  const uint8_t* argb;
+  int stride;
+  const CopyOutputSkBitmapResult result;
+  Planes planes;
+};
+
+// Null, with the benchmark skipped, when the frame cannot be allocated.
+std::unique_ptr<ConvertedFrame> MakeConvertedFrame(benchmark::State& state) {
+  const SkBitmap frame = Gradient();
   if (frame.drawsNothing()) {
     state.SkipWithError("no memory");
-    return;
+    return nullptr;
   }
-  const auto* argb = static_cast<const uint8_t*>(frame.getPixels());
-  const int stride = int(frame.rowBytes());
-  const CopyOutputSkBitmapResult result(gfx::Rect(kWidth, kHeight), frame,
-                                        gfx::ColorSpace::CreateSRGB(),
-                                        CopyOutputResult::Format::I420_PLANES);
-  Planes planes;
+  return std::make_unique<ConvertedFrame>(frame);
+}
+
+// The conversion of the frame's pixels alone, by the copy result or by libyuv.
+void BM_Convert(benchmark::State& state, YuvLayout layout, bool libyuv) {
+  const std::unique_ptr<ConvertedFrame> converted = MakeConvertedFrame(state);
+  if (!converted) return;
+  const CopyOutputSkBitmapResult& result = converted->result;
+  Planes& planes = converted->planes;
   // NV12's interleaved plane, where the I420 planes' U and V would be.
   std::vector<uint8_t> uv(size_t{kWidth} * (kHeight / 2));
   for (auto _ : state) {
     bool ok = true;
     if (layout == YuvLayout::kI420 && libyuv) {
-      ok = libyuv::ARGBToI420(argb, stride, planes.y.data(), kWidth, planes.u.data(), kWidth / 2,
-                              planes.v.data(), kWidth / 2, kWidth, kHeight) == 0;
+      ok = converted->LibyuvI420();
     } else if (layout == YuvLayout::kI420) {
       ok = planes.ReadFrom(result);
     } else if (libyuv) {
-      ok = libyuv::ARGBToNV12(argb, stride, planes.y.data(), kWidth, uv.data(), kWidth, kWidth,
-                              kHeight) == 0;
+      ok = libyuv::ARGBToNV12(converted->argb, converted->stride, planes.y.data(), kWidth,
+                              uv.data(), kWidth, kWidth, kHeight) == 0;
     } else {
       ok = result.ReadNV12Planes(planes.y.data(), kWidth, uv.data(), kWidth);
     }
@@ -233,17 +254,10 @@ BENCHMARK_CAPTURE(BM_Convert, NV12_libyuv, YuvLayout::kNV12, true)
 // The I420 conversion in turns with libyuv's, so that the ratio sees one load: process CPU
 // time, "ratio" the converter's over libyuv's.
 void BM_ConvertI420BesideLibyuv(benchmark::State& state) {
-  SkBitmap frame = Gradient();
-  if (frame.drawsNothing()) {
-    state.SkipWithError("no memory");
-    return;
-  }
-  const auto* argb = static_cast<const uint8_t*>(frame.getPixels());
-  const int stride = int(frame.rowBytes());
-  const CopyOutputSkBitmapResult result(gfx::Rect(kWidth, kHeight), frame,
-                                        gfx::ColorSpace::CreateSRGB(),
-                                        CopyOutputResult::Format::I420_PLANES);
-  Planes planes;
+  const std::unique_ptr<ConvertedFrame> converted = MakeConvertedFrame(state);
+  if (!converted) return;
+  const CopyOutputSkBitmapResult& result = converted->result;
+  Planes& planes = converted->planes;
   bool ok = true;
   bench::RunBesideFloor(
       state, "convert", [] {},
@@ -252,8 +266,7 @@ void BM_ConvertI420BesideLibyuv(benchmark::State& state) {
         benchmark::ClobberMemory();
       },
       [&] {
-        ok &= libyuv::ARGBToI420(argb, stride, planes.y.data(), kWidth, planes.u.data(), kWidth / 2,
-                                 planes.v.data(), kWidth / 2, kWidth, kHeight) == 0;
+        ok &= converted->LibyuvI420();
         benchmark::ClobberMemory();
       });
   if (!ok) state.SkipWithError("no conversion");

@@ -226,20 +226,21 @@ class GLRendererGLTest : public testing::TestWithParam<gfx::SurfaceOrigin>,
                                  static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 24)});
       }
     }
-    // Written through a GL texture of the image, which goes back to the image when the access
-    // ends.
+    WriteImage(mailbox, size, rgba.data());
+    return Import(mailbox, size, false, color_space);
+  }
+  // Writes `rgba` (RGBA bytes, top row first) into the shared image, through a GL texture of
+  // the image, which goes back to the image when the access ends.
+  void WriteImage(const gpu::Mailbox& mailbox, const gfx::Size& size, const void* rgba) {
     auto representation = representations_->ProduceGLTexture(mailbox);
     auto access = representation->BeginScopedAccess(
         gpu::SharedImageRepresentationGLTexture::kReadWriteAccessMode);
     EXPECT_TRUE(access);
-    if (access) {
-      glBindTexture(GL_TEXTURE_2D, access->texture_id());
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.width(), size.height(), GL_RGBA,
-                      GL_UNSIGNED_BYTE, rgba.data());
-      glBindTexture(GL_TEXTURE_2D, 0);
-    }
-    access.reset();
-    return Import(mailbox, size, false, color_space);
+    if (!access) return;
+    glBindTexture(GL_TEXTURE_2D, access->texture_id());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                    rgba);
+    glBindTexture(GL_TEXTURE_2D, 0);
   }
   // A zeroed image of `size` whose client may ask for read-lock fences.
   ResourceId ImportBlankImage(const gfx::Size& size, bool read_lock_fences) {

@@ -667,17 +667,8 @@ class HonestHeavyPagesTest : public GLRendererGLTest {
     const std::array<uint8_t, 4> pixel = {static_cast<uint8_t>(SkColorGetR(color)),
                                           static_cast<uint8_t>(SkColorGetG(color)),
                                           static_cast<uint8_t>(SkColorGetB(color)), 255};
-    std::vector<std::array<uint8_t, 4>> rgba(static_cast<size_t>(size.GetArea()), pixel);
-    auto representation = representations_->ProduceGLTexture(mailbox);
-    auto access = representation->BeginScopedAccess(
-        gpu::SharedImageRepresentationGLTexture::kReadWriteAccessMode);
-    EXPECT_TRUE(access);
-    if (access) {
-      glBindTexture(GL_TEXTURE_2D, access->texture_id());
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.width(), size.height(), GL_RGBA,
-                      GL_UNSIGNED_BYTE, rgba.data());
-      glBindTexture(GL_TEXTURE_2D, 0);
-    }
+    const std::vector<std::array<uint8_t, 4>> rgba(static_cast<size_t>(size.GetArea()), pixel);
+    WriteImage(mailbox, size, rgba.data());
     TransferableResource resource;
     resource.id = id;
     resource.size = size;
