@@ -418,7 +418,8 @@ std::span<const HostileCase> HostileCases() {
        [](HostileClient* client, const BeginFrameArgs& args) {
          Submit(client, client->embedded_surface(), MakeCrossingPlanesFrame(client->size(), 8, 40),
                 args);
-       }},
+       },
+       false, {}, 0, 1, 1, false, /*mispriced=*/true},
       {"one client's 10 sinks of 5,000 quads each", SubmitsManyQuads(5000), false, {}, 0,
        /*clients=*/1, /*sinks_per_client=*/10},
       // Its first sink shows the second's surface again and again.
@@ -511,6 +512,7 @@ HostileRun RunBesideTheGoodClient(const HostileCase& c, HostileClientPipeline::O
   run.good_frames_acknowledged = pipeline.good_frames_acknowledged() - acknowledged;
   run.good_resources_returned = pipeline.good_resources_returned() - returned;
   run.color_caches_at_end = pipeline.ColorCacheSizes();
+  run.hostile_time_scale = pipeline.HostileTimeScale();
   return run;
 }
 

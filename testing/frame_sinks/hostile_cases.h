@@ -25,6 +25,9 @@ struct HostileCase {
   int sinks_per_client = 1;
   // It names colour conversions the display has not made before, every frame.
   bool names_new_conversions = false;
+  // Its content takes the software output many times longer than its price says, whatever the
+  // build: it is charged the time.
+  bool mispriced = false;
 };
 
 // The cases for every output, and those only a GPU display reads.
@@ -53,6 +56,9 @@ struct HostileRun {
   int hostile_frames_taken = 0;
   int good_frames_acknowledged = 0;
   int good_resources_returned = 0;
+  // How many times its price the display charged the hostile client's drawing at the end, in
+  // sixteenths.
+  int64_t hostile_time_scale = 0;
   // The display renderer's colour caches when the measured stretch began and when it ended.
   HostileClientPipeline::ColorCaches color_caches_at_start;
   HostileClientPipeline::ColorCaches color_caches_at_end;

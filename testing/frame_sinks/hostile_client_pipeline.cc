@@ -12,6 +12,7 @@
 #include "loom/privileged/wire/display_client.weft.h"
 #include "loom/privileged/wire/display_private.weft.h"
 #include "loom/privileged/wire/frame_sink_manager.weft.h"
+#include "loom/service/display/aggregation/surface_aggregator.h"
 #include "loom/service/display/gl/gl_renderer.h"
 #include "loom/service/display/skia/skia_renderer.h"
 #include "loom/service/frame_sinks/root_compositor_frame_sink_impl.h"
@@ -405,6 +406,25 @@ HostileClientPipeline::ColorCaches HostileClientPipeline::ColorCacheSizes() {
           },
           service_.get(), &caches));
   return caches;
+}
+
+int64_t HostileClientPipeline::HostileTimeScale() {
+  int64_t scale = 0;
+  (void)test::RunOn(
+      compositor_thread_.task_runner().get(),
+      base::BindOnce(
+          [](Service* service, int64_t* scale) {
+            const RootCompositorFrameSinkImpl* root =
+                service->manager().GetRootFrameSinkForTesting(kRootId);
+            const Display* display = root ? root->display() : nullptr;
+            const SurfaceAggregator* aggregator =
+                display ? display->aggregator_for_testing() : nullptr;
+            if (aggregator) {
+              *scale = aggregator->time_scales().ScaleOf(HostileSinkIds(1, 1).front().client_id());
+            }
+          },
+          service_.get(), &scale));
+  return scale;
 }
 
 base::TimeDelta HostileClientPipeline::longest_good_frame_gap() const {

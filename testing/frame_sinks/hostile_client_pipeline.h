@@ -107,6 +107,9 @@ class HostileClientPipeline {
   };
   // Read on the compositor thread; all zero when that timed out.
   ColorCaches ColorCacheSizes();
+  // How many times its price the display charges the first hostile client's drawing, in
+  // sixteenths, by the time it took; read on the compositor thread, 0 when that timed out.
+  int64_t HostileTimeScale();
   // The longest wait so far between two begin frames of the good client that told of its frames
   // presented: how long the display went without a new frame; from any thread once started.
   base::TimeDelta longest_good_frame_gap() const;

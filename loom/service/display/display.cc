@@ -175,6 +175,7 @@ void Display::InitializeRenderer(bool enable_shared_images) {
       overlay_processor_->NeedsSurfaceDamageRectList(),
       ExtraPassForReadback(output_surface_->capabilities()));
   aggregator_->SetCostWeights(cost_weights);
+  renderer_->SetCostWeights(cost_weights);
   aggregator_->set_output_is_secure(secure_output_);
   aggregator_->SetDisplayColorSpaces(display_color_spaces_);
   aggregator_->SetMaxRenderTargetSize(output_surface_->capabilities().max_render_target_size);

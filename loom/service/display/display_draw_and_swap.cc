@@ -242,6 +242,7 @@ base::TimeTicks Display::DrawFrame(AggregatedFrame* frame, const gfx::Size& expe
   overlay_processor_->SetIsVideoCaptureEnabled(frame->video_capture_enabled);
   renderer_->DrawFrame(&frame->render_passes, scale_factor_, expected_size, display_color_spaces_,
                        std::move(frame->surface_damage_rects));
+  aggregator_->ReportDrawTimes(renderer_->client_draw_times());
   // A quad refused a new colour conversion drew approximately: draw again until its client's
   // allowance lets the conversion be made, even if the client sends nothing new. Once this draw
   // is over, since the scheduler takes its damage as drawn.

@@ -5,6 +5,7 @@
 #include "loom/service/display/output/output_surface_client.h"
 #include "loom/service/display_embedder/loom_process_context_provider.h"
 #include "platform/base/bind.h"
+#include "platform/base/time/nanosecond_clocks.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/gfx/buffer_format_util.h"
 #include "platform/gfx/geometry/size_f.h"
@@ -126,6 +127,8 @@ void GLOutputSurface::SwapBuffers(OutputSurfaceFrame frame) {
       base::BindOnce(&GLOutputSurface::OnPresentation, weak_ptr_factory_.GetWeakPtr());
   set_draw_rectangle_for_frame_ = false;
   gpu::ContextSupport* support = loom_context_provider_->ContextSupport();
+  // The driver finishes drawing the frame here.
+  const int64_t swap_start = base::MonotonicNanoseconds();
   if (frame.partial_swap_rect) {
     HandlePartialSwap(*frame.partial_swap_rect, flags, std::move(swap_callback),
                       std::move(presentation_callback));
@@ -135,6 +138,11 @@ void GLOutputSurface::SwapBuffers(OutputSurfaceFrame frame) {
     support->SwapWithBounds(frame.content_bounds, flags, std::move(swap_callback),
                             std::move(presentation_callback));
   }
+  swap_nanoseconds_ += base::MonotonicNanoseconds() - swap_start;
+}
+
+int64_t GLOutputSurface::TakeDeferredDrawNanoseconds() {
+  return std::exchange(swap_nanoseconds_, 0);
 }
 
 uint32_t GLOutputSurface::UpdateGpuFence() {

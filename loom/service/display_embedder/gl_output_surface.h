@@ -49,6 +49,7 @@ class GLOutputSurface : public OutputSurface {
   void ApplyExternalStencil() override;
   uint32_t GetFramebufferCopyTextureFormat() override;
   void SwapBuffers(OutputSurfaceFrame frame) override;
+  int64_t TakeDeferredDrawNanoseconds() override;
   uint32_t UpdateGpuFence() override;
   void SetUpdateVSyncParametersCallback(UpdateVSyncParametersCallback callback) override;
   void SetGpuVSyncCallback(GpuVSyncCallback callback) override;
@@ -88,6 +89,8 @@ class GLOutputSurface : public OutputSurface {
   ui::LatencyHistogramTracker latency_tracker_;
   const HWND surface_handle_;
   bool set_draw_rectangle_for_frame_ = false;
+  // What the swaps since last asked waited for the driver to draw.
+  int64_t swap_nanoseconds_ = 0;
   gfx::Size size_;
   bool use_gpu_fence_ = false;
   uint32_t gpu_fence_id_ = 0;

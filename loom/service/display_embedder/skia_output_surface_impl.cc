@@ -69,6 +69,10 @@ SkiaOutputSurfaceImpl::~SkiaOutputSurfaceImpl() {
       gpu_task_queue_.FlushGpuTasks(SkiaOutputSurfaceGpuTaskQueue::SyncMode::kBlockUntilFinished));
 }
 
+int64_t SkiaOutputSurfaceImpl::TakeDeferredDrawNanoseconds() {
+  return gpu_draw_nanoseconds_.exchange(0, std::memory_order_relaxed);
+}
+
 bool SkiaOutputSurfaceImpl::Initialize() {
   weak_ptr_ = weak_ptr_factory_.GetWeakPtr();
   // Vsync ticks arrive on the GPU thread; they are handled on this one.
@@ -103,6 +107,7 @@ void SkiaOutputSurfaceImpl::InitializeOnGpuThread(gpu::GpuVSyncCallback vsync_ca
       base::BindRepeating(&SkiaOutputSurfaceImpl::BufferPresented, weak_ptr_),
       base::BindOnce(&SkiaOutputSurfaceImpl::ContextLost, weak_ptr_), std::move(vsync_callback));
   if (!impl_on_gpu_) return;
+  impl_on_gpu_->set_draw_time_counter(&gpu_draw_nanoseconds_);
   capabilities_ = impl_on_gpu_->capabilities();
   is_displayed_as_overlay_ = impl_on_gpu_->IsPrimaryPlaneOverlay();
   context_proxy_ = impl_on_gpu_->GetGrContextThreadSafeProxy();

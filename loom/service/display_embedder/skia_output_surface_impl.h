@@ -1,6 +1,7 @@
 #ifndef LOOM_SERVICE_DISPLAY_EMBEDDER_SKIA_OUTPUT_SURFACE_IMPL_H_
 #define LOOM_SERVICE_DISPLAY_EMBEDDER_SKIA_OUTPUT_SURFACE_IMPL_H_
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -63,6 +64,7 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   // OutputSurface:
   HWND GetSurfaceHandle() const override;
   void BindToClient(OutputSurfaceClient* client) override;
+  int64_t TakeDeferredDrawNanoseconds() override;
   void EnsureBackbuffer() override;
   void DiscardBackbuffer() override;
   void BindFramebuffer() override;
@@ -262,6 +264,8 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   SkiaOutputSurfaceGpuTaskQueue gpu_task_queue_;
   std::unique_ptr<gpu::SharedImageRepresentationFactory> raw_draw_representation_factory_;
   std::unique_ptr<SkiaOutputSurfaceImplOnGpu> impl_on_gpu_;
+  // What the GPU side spent drawing frames since last asked.
+  std::atomic<int64_t> gpu_draw_nanoseconds_{0};
   sk_sp<GrContextThreadSafeProxy> context_proxy_;
   size_t max_resource_cache_bytes_ = 0;
   bool is_displayed_as_overlay_ = false;

@@ -15,6 +15,7 @@
 #include "platform/base/debug/crash_logging.h"
 #include "platform/base/logging.h"
 #include "platform/base/metrics/histogram.h"
+#include "platform/base/time/nanosecond_clocks.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/settings/features.h"
 #include "platform/gl/gl_surface_format.h"
@@ -41,6 +42,24 @@ gfx::Rect FlipToBottomLeft(const gfx::Rect& rect, int height) {
   return gfx::Rect(rect.x(), static_cast<int>(y), rect.width(),
                    static_cast<int>(std::min<int64_t>(rect.height(), max_height)));
 }
+
+// Adds the wall time of its scope to a counter, if there is one: the device draws on threads
+// of its own, which this one waits for.
+class ScopedDrawTime {
+ public:
+  explicit ScopedDrawTime(std::atomic<int64_t>* counter)
+      : counter_(counter), start_(counter ? base::MonotonicNanoseconds() : 0) {}
+  ScopedDrawTime(const ScopedDrawTime&) = delete;
+  ScopedDrawTime& operator=(const ScopedDrawTime&) = delete;
+  ~ScopedDrawTime() {
+    if (counter_)
+      counter_->fetch_add(base::MonotonicNanoseconds() - start_, std::memory_order_relaxed);
+  }
+
+ private:
+  std::atomic<int64_t>* const counter_;
+  const int64_t start_;
+};
 
 }  // namespace
 
@@ -380,6 +399,7 @@ void SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame(
     bool allocate_frame_buffer) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT0("loom", "SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame");
+  const ScopedDrawTime draw_time(draw_time_counter_);
   if (context_lost_) return;
   if (!display_list) {
     MarkContextLost(ContextLostReason::kSkiaContextLost);
@@ -439,6 +459,7 @@ void SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass(
     base::OnceClosure on_finished) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT0("loom", "SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass");
+  const ScopedDrawTime draw_time(draw_time_counter_);
   if (context_lost_) return;
   if (!display_list) {
     MarkContextLost(ContextLostReason::kSkiaContextLost);
@@ -514,6 +535,7 @@ void SkiaOutputSurfaceImplOnGpu::SwapBuffersSkipped() {
 
 void SkiaOutputSurfaceImplOnGpu::SubmitAndSwap(std::optional<OutputSurfaceFrame> frame) {
   if (context_lost_) return;
+  const ScopedDrawTime draw_time(draw_time_counter_);
   const bool sync_cpu =
       gpu::ShouldVulkanSyncCpuForSkiaSubmit(GetVulkanDeviceQueue(vulkan_context_provider_));
   output_device_->Submit(sync_cpu,

@@ -2,6 +2,7 @@
 #define LOOM_SERVICE_DISPLAY_EMBEDDER_SKIA_OUTPUT_SURFACE_IMPL_ON_GPU_H_
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -120,6 +121,9 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   void SwapBuffers(OutputSurfaceFrame frame, bool release_one_buffer);
   // Submits like a swap but presents nothing.
   void SwapBuffersSkipped();
+  // Where the time this side spends drawing frames is added up, for the display's thread to
+  // read; it outlives this side.
+  void set_draw_time_counter(std::atomic<int64_t>* counter) { draw_time_counter_ = counter; }
   void SetEnableDCLayers(bool enable);
   void SetGpuVSyncEnabled(bool enabled);
   void SetFrameRate(float frame_rate);
@@ -319,6 +323,7 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   size_t max_resource_cache_bytes_ = 0;
   std::unique_ptr<DisplayContext> display_context_;
   bool context_lost_ = false;
+  std::atomic<int64_t>* draw_time_counter_ = nullptr;
   std::unique_ptr<SkiaOutputDevice> output_device_;
   std::unique_ptr<SkiaOutputDevice::ScopedPaint> scoped_output_device_paint_;
   std::optional<OverlayProcessorInterface::OutputSurfaceOverlayPlane> output_surface_plane_;

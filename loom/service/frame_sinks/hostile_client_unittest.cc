@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "loom/service/display/aggregation/client_time_scales.h"
 #include "loom/service/display/gl/gl_renderer_program_cache.h"
 #include "platform/gfx/color_conversion_sk_filter_cache.h"
 #include "testing/frame_sinks/hostile_cases.h"
@@ -59,6 +60,11 @@ TEST_P(HostileClientTest, TheGoodClientKeepsBeingDrawnWithTheFrameRateLimitOff) 
   ASSERT_EQ(run.failure, "") << "waited in vain for " << run.failure;
   if (c.held_back) {
     EXPECT_LE(2 * run.hostile_begin_frames, run.good_frames);
+  }
+  // Drawing it takes the output so much longer than its price says that the display charges it
+  // the time. Measured beside content this small, other outputs tell it about 2.5 times dearer.
+  if (c.mispriced && output == Output::kSoftware) {
+    EXPECT_GE(run.hostile_time_scale, 2 * ClientTimeScales::kOne);
   }
   if (c.most_taken_per_good_frame > 0) {
     EXPECT_LE(run.hostile_frames_taken, c.most_taken_per_good_frame * run.good_frames);

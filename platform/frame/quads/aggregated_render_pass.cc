@@ -57,7 +57,22 @@ std::unique_ptr<AggregatedRenderPass> AggregatedRenderPass::Copy(
 std::unique_ptr<AggregatedRenderPass> AggregatedRenderPass::DeepCopy() const {
   auto copy = Copy(id);
   copy->CopyQuadsAndStatesFrom(*this);
+  copy->quad_owners = quad_owners;
   return copy;
+}
+
+void AggregatedRenderPass::NoteQuadOwner(std::optional<uint32_t> client) {
+  const auto owner_of_next = [this] {
+    return quad_owners.empty() ? client_id : quad_owners.back().client;
+  };
+  if (owner_of_next() == client) return;
+  const size_t next = quad_list.size();
+  // A run that got no quads gives way.
+  if (!quad_owners.empty() && quad_owners.back().first_quad == next) {
+    quad_owners.pop_back();
+    if (owner_of_next() == client) return;
+  }
+  quad_owners.push_back({next, client});
 }
 
 DrawQuad* AggregatedRenderPass::CopyFromAndAppendDrawQuad(const DrawQuad* quad) {

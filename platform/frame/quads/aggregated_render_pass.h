@@ -74,6 +74,16 @@ class LOOM_PLATFORM_EXPORT AggregatedRenderPass : public RenderPassInternal {
   // The client whose surface the pass comes from, among which the renderer shares its per-frame
   // caps; none for the browser's own passes and those the display adds.
   std::optional<uint32_t> client_id;
+
+  // Whose content the quads from `first_quad` on are, up to the next run: the renderer charges
+  // drawing them to that client. Before the first run, and with none, they are `client_id`'s.
+  struct QuadOwnerRun {
+    size_t first_quad = 0;
+    std::optional<uint32_t> client;
+  };
+  std::vector<QuadOwnerRun> quad_owners;
+  // The quads appended next are `client`'s.
+  void NoteQuadOwner(std::optional<uint32_t> client);
 };
 
 // A display frame's passes in drawing order, the root pass last.

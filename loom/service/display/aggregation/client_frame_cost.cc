@@ -81,13 +81,6 @@ gfx::Size DrawnSizeOf(const DrawQuad& quad, const gfx::Rect& pass_rect) {
   return gfx::Size(side(mapped.width(), pass.width()), side(mapped.height(), pass.height()));
 }
 
-// One application of the pass's filters, at most over all of it.
-int64_t FiltersCost(const CompositorRenderPass& pass, const Weights& weights) {
-  if (pass.filters.IsEmpty()) return 0;
-  return weights.filtered_draw +
-         PixelsCost(ClampedAreaOf(pass.output_rect), FilterPixelWeight(pass.filters, weights));
-}
-
 // The most a quad of `state` covers in a pass of `pass_area` pixels: the pass and its clip.
 int64_t DrawnAreaLimit(const SharedQuadState& state, int64_t pass_area) {
   if (!state.clip_rect) return pass_area;
@@ -160,11 +153,17 @@ int64_t ConvertedPixelsCost(int64_t pixels, const Weights& weights) {
   return base::ClampMul(pixels, weights.converted_pixel_256ths) / 256;
 }
 
-int64_t PassCost(const CompositorRenderPass& pass, const Weights& weights) {
+int64_t FiltersCost(const RenderPassInternal& pass, const Weights& weights) {
+  if (pass.filters.IsEmpty()) return 0;
+  return weights.filtered_draw +
+         PixelsCost(ClampedAreaOf(pass.output_rect), FilterPixelWeight(pass.filters, weights));
+}
+
+int64_t PassCost(const RenderPassInternal& pass, const Weights& weights) {
   return weights.pass + PixelsCost(ClampedAreaOf(pass.output_rect), weights.pass_pixel_256ths);
 }
 
-int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,
+int64_t PassDrawCost(const DrawQuad& quad, const RenderPassInternal& drawn,
                      const gfx::Rect& pass_rect, const Weights& weights) {
   int64_t cost = FiltersCost(drawn, weights);
   if (!drawn.backdrop_filters.IsEmpty()) {

@@ -13,7 +13,7 @@
 
 namespace loom {
 
-class CompositorRenderPass;
+class RenderPassInternal;
 class SharedQuadState;
 
 // What drawing parts of a client's frame costs the display, in units of about a nanosecond of
@@ -135,10 +135,12 @@ int64_t NewColorSpacesCost(int64_t count, const Weights& weights);
 // converts a resource once rather than on every draw.
 int64_t ConvertedPixelsCost(int64_t pixels, const Weights& weights);
 // What a pass costs once a frame: its target made and cleared.
-int64_t PassCost(const CompositorRenderPass& pass, const Weights& weights);
+int64_t PassCost(const RenderPassInternal& pass, const Weights& weights);
+// One application of the pass's filters, at most over all of it.
+int64_t FiltersCost(const RenderPassInternal& pass, const Weights& weights);
 // What one draw of `drawn` by `quad` adds to the quad's own cost: the pass's filters applied and
 // the backdrop filtered.
-int64_t PassDrawCost(const DrawQuad& quad, const CompositorRenderPass& drawn,
+int64_t PassDrawCost(const DrawQuad& quad, const RenderPassInternal& drawn,
                      const gfx::Rect& pass_rect, const Weights& weights);
 
 }  // namespace client_frame_cost

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "loom/service/display/aggregation/aggregated_frame.h"
 #include "loom/service/display/aggregation/client_frame_cost.h"
 #include "loom/service/display/aggregation/client_frame_cost_weights.h"
+#include "loom/service/display/aggregation/client_time_scales.h"
 #include "loom/service/display/aggregation/max_min_shares.h"
 #include "loom/service/display/aggregation/resolved_frame_data.h"
 #include "loom/service/display/aggregation/surface_aggregator_base.h"
@@ -146,6 +148,10 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void SetKeptDrawingQuery(base::RepeatingCallback<bool(AggregatedRenderPassId)> query) {
     kept_drawing_query_ = std::move(query);
   }
+  // What the output took to draw the frame aggregated last, by client: a client whose content
+  // takes longer than its price says, beside the rest, is charged the time it takes.
+  void ReportDrawTimes(std::span<const ClientDrawTime> times) { time_scales_.Report(times); }
+  const ClientTimeScales& time_scales() const { return time_scales_; }
   // How the display's output prices a frame for those budgets; set before the first
   // aggregation.
   void SetCostWeights(const client_frame_cost::Weights& weights);
@@ -472,6 +478,7 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     bool claimed = false;
   };
   base::flat_map<uint32_t, ClientBudget> client_budgets_;
+  ClientTimeScales time_scales_;
   // Each client's shares less what its drawings cost, carried from one aggregation to the next
   // for the clients the last one planned.
   base::flat_map<uint32_t, int64_t> client_credits_;

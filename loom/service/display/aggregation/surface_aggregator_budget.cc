@@ -274,14 +274,16 @@ void SurfaceAggregator::DivideCapacity() {
       const PlanNode& payer = PayerOf(from, planned);
       if (payer.client == browser_client_id_ || from.uncut_instances == 0) continue;
       int64_t& demand = ClaimOf(payer).claim.demand;
-      demand = base::ClampAdd(demand, CostOf(from.uncut_instances - (first ? 1 : 0), each));
+      demand = base::ClampAdd(
+          demand,
+          time_scales_.Charge(payer.client, CostOf(from.uncut_instances - (first ? 1 : 0), each)));
       first = false;
     }
     planned.uncut_instances = instances;
     if (owner == browser_client_id_ || instances == 0) continue;
     int64_t& demand = ClaimOf(planned).claim.demand;
     demand = base::ClampAdd(demand, planned.frame->surface()->GetActiveFrameArrivalCost());
-    demand = base::ClampAdd(demand, each);
+    demand = base::ClampAdd(demand, time_scales_.Charge(owner, each));
   }
   DivideAmongClaims();
 }
@@ -440,12 +442,15 @@ void SurfaceAggregator::SettleCredits() {
   auto next_credit = client_credits_.begin();
   for (auto& [client, budget] : client_budgets_) {
     int64_t& credit = (next_credit++)->second;
-    // Receiving frames costs the display whether or not they are drawn.
-    credit = base::ClampSub(credit, budget.held ? base::ClampAdd(budget.arrival, budget.redrawn)
-                                                : budget.spent);
+    // Receiving frames costs the display whether or not they are drawn; drawing, the time it
+    // takes.
+    const int64_t drawn =
+        time_scales_.Charge(client, budget.held ? budget.redrawn : budget.spent - budget.arrival);
+    const int64_t charged = base::ClampAdd(budget.arrival, drawn);
+    credit = base::ClampSub(credit, charged);
     // Beyond its share and in debt after this drawing: it is shown until the debt is paid, so
     // it must be kept. Within its share, it is drawn again next frame whatever it owes.
-    const bool beyond_share = budget.spent > budget.claim.share;
+    const bool beyond_share = charged > budget.claim.share;
     budget.kept_drawing = budget.held || (beyond_share && credit < 0) ? KeptDrawing::kRedraw
                                                                       : KeptDrawing::kNone;
   }
@@ -519,7 +524,7 @@ void SurfaceAggregator::DropKeptDrawing(uint32_t node, bool shown) {
     resolved_surface_quads_[plan_edges_[plan_in_edges_[planned.first_in_edge + i]].quad] = nullptr;
   // Not drawn after all.
   int64_t& credit = client_credits_[planned.client];
-  credit = base::ClampAdd(credit, planned.redrawn);
+  credit = base::ClampAdd(credit, time_scales_.Charge(planned.client, planned.redrawn));
 }
 
 }  // namespace loom

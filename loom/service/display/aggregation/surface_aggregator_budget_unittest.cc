@@ -380,6 +380,54 @@ TEST_F(SurfaceAggregatorBudgetTest, AClientBeyondItsShareIsRedrawnAsItsSharesPay
   }
 }
 
+// A shape its price does not foresee costs its client the time the output reports it took: a
+// client whose content takes ten times as long a unit as the rest is redrawn about one frame in
+// ten, shown whole between, while the client beside it is drawn every frame; told nothing, the
+// display draws both every frame, as their prices fit.
+TEST_F(SurfaceAggregatorBudgetTest, AClientIsChargedTheTimeItsDrawingTakes) {
+  // About what the good page asks.
+  constexpr int kSortedQuads = 1500;
+  int good_quads = 0;
+  const auto submit = [&] {
+    Submit(good_, GoodFrame(&good_quads));
+    Submit(hostile_, SolidQuadsFrame(kSortedQuads, /*sorting_context_id=*/1));
+    Submit(browser_, BrowserFrame(/*merge_clients=*/true));
+  };
+  aggregator_.OverrideCostCapacityForTesting(int64_t{1} << 40);
+  submit();
+  (void)Aggregate(browser_id_);
+  const int64_t good_demand = aggregator_.GetLatestFrameData(good_id_)->demand();
+  const int64_t hostile_demand = aggregator_.GetLatestFrameData(hostile_id_)->demand();
+  // Room for both at their prices, and for the good one within an equal share.
+  aggregator_.OverrideCostCapacityForTesting(2 * std::max(good_demand, hostile_demand));
+
+  for (const bool measured : {false, true}) {
+    SCOPED_TRACE(measured);
+    int hostile_redraws = 0;
+    for (int frame_number = 0; frame_number < 40; ++frame_number) {
+      submit();
+      const AggregatedFrame frame = Aggregate(browser_id_);
+      EXPECT_EQ(CountSolidQuads(frame, kGoodColor), good_quads);
+      EXPECT_EQ(KeptOf(good_id_), KeptDrawing::kNone);
+      EXPECT_EQ(CountSolidQuads(frame, kHostileColor), kSortedQuads);
+      const bool hostile_drawn = KeptOf(hostile_id_) != KeptDrawing::kHold;
+      hostile_redraws += hostile_drawn;
+      if (!measured) continue;
+      std::vector<ClientDrawTime> times = {{std::nullopt, 1'000'000, 1'000'000},
+                                           {kChildSink.client_id(), good_demand, good_demand}};
+      if (hostile_drawn)
+        times.push_back({kOtherSink.client_id(), 10 * hostile_demand, hostile_demand});
+      aggregator_.ReportDrawTimes(times);
+    }
+    if (measured) {
+      EXPECT_GE(hostile_redraws, 3);
+      EXPECT_LE(hostile_redraws, 8);
+    } else {
+      EXPECT_EQ(hostile_redraws, 40);
+    }
+  }
+}
+
 struct OutputWeights {
   const char* output;
   const client_frame_cost::Weights* weights;

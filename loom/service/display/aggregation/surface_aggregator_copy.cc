@@ -289,6 +289,9 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
   const ResolvedQuadData* const quad_data = resolved_pass.quad_data().data();
   // What lies beyond the client's cost budget is left out.
   const size_t kept_quads = resolved_pass.budget_cut().kept_quads;
+  // The renderer charges their drawing to the client whose content they are.
+  const std::optional<uint32_t> owner =
+      surface_aggregator_util::ClientOfPass(surface->surface_id(), root_surface_id_);
   // Bounded once here: the loop walks the list by position, with no test of it per quad.
   CHECK_LE(kept_quads, quads.size());
   size_t position = 0;
@@ -313,6 +316,7 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
     CHECK_GT(run_end, index);
     const SharedQuadState& source_state = *quad->shared_quad_state;
     bool state_translates = false;
+    dest_pass->NoteQuadOwner(owner);
     SharedQuadState* dest_state = AppendTransformedSharedQuadState(
         source_state, source_state.quad_to_target_transform, placement,
         source_state.quad_layer_rect, source_state.visible_quad_layer_rect, clip_rect,

@@ -261,6 +261,7 @@ void SurfaceAggregator::EmitSurfaceContent(
                     frame.metadata.device_scale_factor, combined_transform, merged_clip,
                     dest_root_target_clip_rect, surface, mask_filter_info);
   } else {
+    dest_pass->NoteQuadOwner(surface_aggregator_util::ClientOfPass(surface_id, root_surface_id_));
     EmitRootPassQuad(root_resolved_pass, quad, scaled_quad_to_target, x_scale, y_scale,
                      target_transform, clip_rect, dest_pass, mask_filter_info, root_was_copied);
   }

@@ -177,6 +177,53 @@ TEST_F(SurfaceAggregatorEmbedTest, EachCopiedPassCarriesTheClientOfItsSurface) {
                                    kOtherSink.client_id(), std::nullopt));
 }
 
+// The renderer charges the time of each quad it draws to the client whose content the quad is,
+// merged into another's pass or not.
+TEST_F(SurfaceAggregatorEmbedTest, EachQuadIsOwnedByTheClientOfItsContent) {
+  const auto owners_of = [](const AggregatedRenderPass& pass) {
+    std::vector<std::optional<uint32_t>> owners;
+    size_t run = 0;
+    std::optional<uint32_t> owner = pass.client_id;
+    for (size_t i = 0; i < pass.quad_list.size(); ++i) {
+      for (; run < pass.quad_owners.size() && pass.quad_owners[run].first_quad <= i; ++run)
+        owner = pass.quad_owners[run].client;
+      owners.push_back(owner);
+    }
+    return owners;
+  };
+  const uint32_t child = kChildSink.client_id();
+  const uint32_t other = kOtherSink.client_id();
+  // The child embeds the other client and draws over and under it.
+  CompositorFrame child_frame = MakeFrame();
+  CompositorRenderPass* child_root =
+      AddPass(child_frame, 1, gfx::Rect(kEmbedChildSize), gfx::Rect(kEmbedChildSize));
+  AddState(child_root, gfx::Rect(10, 10));
+  AddSolidQuad(child_root, gfx::Rect(10, 10), SK_ColorRED);
+  AddState(child_root, gfx::Rect(kEmbedChildSize));
+  AddSurfaceQuad(child_root, gfx::Rect(kEmbedChildSize), other_id_);
+  AddState(child_root, gfx::Rect(kEmbedChildSize));
+  AddSolidQuad(child_root, gfx::Rect(kEmbedChildSize), SK_ColorGREEN);
+  Submit(child_, std::move(child_frame));
+  Submit(other_, FrameEmbedding(kEmbedChildSize, SK_ColorBLUE, {}));
+
+  for (bool allow_merge : {true, false}) {
+    SCOPED_TRACE(allow_merge);
+    Submit(root_, FrameEmbedding(kEmbedRootSize, SK_ColorWHITE,
+                                 {{child_id_, gfx::Transform(), {}, allow_merge}}));
+    AggregatedFrame frame = Aggregate(root_id_);
+    const AggregatedRenderPass& root = *frame.render_passes.back();
+    if (allow_merge) {
+      ASSERT_EQ(frame.render_passes.size(), 1u);
+      EXPECT_THAT(owners_of(root), ElementsAre(child, other, child, std::nullopt));
+    } else {
+      ASSERT_EQ(frame.render_passes.size(), 2u);
+      // The child's pass is its own; drawing it into the root is the child's too.
+      EXPECT_THAT(owners_of(*frame.render_passes[0]), ElementsAre(child, other, child));
+      EXPECT_THAT(owners_of(root), ElementsAre(child, std::nullopt));
+    }
+  }
+}
+
 TEST_F(SurfaceAggregatorEmbedTest, ACycleIsDrawnOnceAndStopped) {
   for (bool allow_merge : {false, true}) {
     SCOPED_TRACE(allow_merge);

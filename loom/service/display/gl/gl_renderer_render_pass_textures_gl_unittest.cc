@@ -91,8 +91,8 @@ TEST_P(GLRendererRenderPassTexturesGLTest, TinyPassesBeyondAFixedNumberGetNoText
     for (uint64_t id = 2; id < kPasses + 2; ++id) {
       const bool has = renderer_->render_pass_texture_for_testing(
                            AggregatedRenderPassId::FromUnsafeValue(id)) != nullptr;
-      // The first ones by id, when all are the same size.
-      EXPECT_EQ(has, id < DirectRenderer::kMostPassBackingsPerClient + 2) << id;
+      // The last ones drawn, when all are the same size: a pass comes after those it draws.
+      EXPECT_EQ(has, id >= kPasses + 2 - DirectRenderer::kMostPassBackingsPerClient) << id;
       with_texture += has;
     }
     EXPECT_EQ(with_texture, static_cast<uint64_t>(DirectRenderer::kMostPassBackingsPerClient));

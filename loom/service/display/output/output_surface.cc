@@ -46,6 +46,8 @@ void OutputSurface::SetNeedsSwapSizeNotifications(bool needs_swap_size_notificat
 
 void OutputSurface::SetNeedsMeasureNextDrawLatency() {}
 
+int64_t OutputSurface::TakeDeferredDrawNanoseconds() { return 0; }
+
 void OutputSurface::SetFrameRate(float frame_rate) {}
 
 void OutputSurface::InitDelegatedInkPointRendererReceiver(

@@ -137,6 +137,9 @@ class OutputSurface {
   virtual base::ScopedClosureRunner GetCacheBackBufferCb();
   virtual void SetNeedsSwapSizeNotifications(bool needs_swap_size_notifications);
   virtual void SetNeedsMeasureNextDrawLatency();
+  // Nanoseconds of drawing the output did since last asked that the renderer's thread did not
+  // time as it issued it: on another thread, or at the swap.
+  virtual int64_t TakeDeferredDrawNanoseconds();
   virtual void SetFrameRate(float frame_rate);
   // For outputs that draw the ink trail themselves; dropping the receiver closes the pipe.
   virtual void InitDelegatedInkPointRendererReceiver(

@@ -201,6 +201,7 @@ void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_o
   current_frame_.display_color_spaces = display_color_spaces;
 
   output_surface_->SetNeedsMeasureNextDrawLatency();
+  draw_times_.BeginFrame();
   BeginDrawingFrame();
   CollectRenderPassFilters(*render_passes_in_draw_order);
 
@@ -234,6 +235,7 @@ void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_o
   }
   if (overlay_processor_) overlay_processor_->TakeOverlayCandidates(&current_frame_.overlay_list);
   FinishDrawingFrame();
+  draw_times_.AddDeferred(output_surface_->TakeDeferredDrawNanoseconds());
   if (overlay_processor_) overlay_processor_->ScheduleOverlays(resource_provider_);
 
   render_passes_in_draw_order->clear();
@@ -445,6 +447,9 @@ void DirectRenderer::DrawRenderPass(const AggregatedRenderPass* render_pass) {
       (output_surface_->HasExternalStencilTest() || !settings_->should_clear_root_render_pass)) {
     mode = kPreserve;
   }
+  draw_times_.Switch(render_pass->client_id);
+  draw_times_.AddPriced(client_frame_cost::PassCost(*render_pass, cost_weights_) +
+                        client_frame_cost::FiltersCost(*render_pass, cost_weights_));
   PrepareSurfaceForPass(mode, MoveFromDrawToWindowSpace(scissor));
   if (is_root) last_root_render_pass_scissor_rect_ = scissor;
 
@@ -452,6 +457,7 @@ void DirectRenderer::DrawRenderPass(const AggregatedRenderPass* render_pass) {
 
   if (is_root && overdraw_feedback_) FlushOverdrawFeedback(scissor);
   if (render_pass->generate_mipmap) GenerateMipmap();
+  draw_times_.Stop();
 }
 
 void DirectRenderer::PrepareSurfaceForPass(SurfaceInitializationMode initialization_mode,
@@ -477,6 +483,11 @@ void DirectRenderer::DrawQuadList(const AggregatedRenderPass* render_pass,
   std::deque<std::unique_ptr<DrawPolygon>> poly_list;
   int last_sorting_context_id = 0;
   int next_polygon_id = 0;
+  client_frame_cost::PassQuadCosts prices(render_pass->output_rect, cost_weights_);
+  // Walked back to front: the runs of owners are met from the last.
+  const std::vector<AggregatedRenderPass::QuadOwnerRun>& owners = render_pass->quad_owners;
+  size_t owner_runs_left = owners.size();
+  bool first_drawn = true;
   for (auto it = render_pass->quad_list.rbegin(); it != render_pass->quad_list.rend(); ++it) {
     const DrawQuad* quad = *it;
     if (is_clipped && ShouldSkipQuad(*quad, render_pass_scissor)) continue;
@@ -486,7 +497,19 @@ void DirectRenderer::DrawQuadList(const AggregatedRenderPass* render_pass,
       FlushPolygons(&poly_list, render_pass_scissor, requires_scissor);
       last_sorting_context_id = state->sorting_context_id;
     }
+    bool owner_changed = first_drawn;
+    first_drawn = false;
+    while (owner_runs_left > 0 && owners[owner_runs_left - 1].first_quad > it.index()) {
+      --owner_runs_left;
+      owner_changed = true;
+    }
+    if (owner_changed) {
+      draw_times_.Switch(owner_runs_left > 0 ? owners[owner_runs_left - 1].client
+                                             : render_pass->client_id);
+    }
+    draw_times_.AddPriced(prices.Of(*quad));
     if (state->sorting_context_id != 0) {
+      if (poly_list.empty()) polygon_owner_ = draw_times_.owner();
       auto polygon = std::make_unique<DrawPolygon>(
           quad, gfx::RectF(quad->visible_rect), state->quad_to_target_transform, next_polygon_id++);
       if (polygon->normal().LengthSquared() > 0.0) poly_list.push_back(std::move(polygon));
@@ -517,7 +540,10 @@ void DirectRenderer::FlushPolygons(std::deque<std::unique_ptr<DrawPolygon>>* pol
                                    const gfx::Rect& render_pass_scissor,
                                    bool use_render_pass_scissor) {
   if (poly_list->empty()) return;
-  const std::optional<uint32_t> client = current_frame_.current_render_pass->client_id;
+  // Drawn now, but gathered from the quads of the client that gave them.
+  const std::optional<uint32_t> client = polygon_owner_;
+  const std::optional<uint32_t> drawing_owner = draw_times_.owner();
+  draw_times_.Switch(client);
   size_t& pieces = sorting_pieces_by_client_[client];
   const size_t pieces_left =
       kMostSortingPiecesPerClient - std::min(pieces, kMostSortingPiecesPerClient);
@@ -538,6 +564,7 @@ void DirectRenderer::FlushPolygons(std::deque<std::unique_ptr<DrawPolygon>>* pol
   // Past what one tree sorts, the context is drawn in quad order.
   for (std::unique_ptr<DrawPolygon>& polygon : *poly_list) action(polygon.get());
   poly_list->clear();
+  draw_times_.Switch(drawing_owner);
 }
 
 void DirectRenderer::DoDrawPolygon(const DrawPolygon& poly, const gfx::Rect& render_pass_scissor,

@@ -4,14 +4,18 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "loom/service/display/aggregation/client_frame_cost.h"
 #include "loom/service/display/overlays/dc_layer_overlay.h"
 #include "loom/service/display/overlays/overlay_processor_interface.h"
+#include "loom/service/display/renderer/client_draw_times.h"
 #include "loom/service/display/renderer/direct_renderer_frame_caps.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/sequence_checker.h"
+#include "platform/base/time/nanosecond_clocks.h"
 #include "platform/base/time/time.h"
 #include "platform/cc/paint/filter_operations.h"
 #include "platform/frame/copy_output/copy_output_request.h"
@@ -127,6 +131,12 @@ class DirectRenderer {
                  const gfx::DisplayColorSpaces& display_color_spaces,
                  std::vector<gfx::Rect> surface_damage_rect_list);
 
+  // What drawing each client's content of the last frame took this thread, and its price by the
+  // weights set here, so that the display charges clients the time they really take.
+  std::span<const ClientDrawTime> client_draw_times() const { return draw_times_.times(); }
+  void SetCostWeights(const client_frame_cost::Weights& weights) { cost_weights_ = weights; }
+  void SetDrawClockForTesting(ClientDrawTimes::Clock clock) { draw_times_.SetClock(clock); }
+
   // The damage the target buffer still carries from earlier frames.
   gfx::Rect GetTargetDamageBoundingRect() const;
   gfx::Rect GetDelegatedInkTrailDamageRect();
@@ -158,6 +168,8 @@ class DirectRenderer {
   friend class BspWalkActionDrawPolygon;
 
   virtual bool CanPartialSwap() = 0;
+  // How the drawing each client's content takes is timed as it is issued.
+  void SetDrawClock(ClientDrawTimes::Clock clock) { draw_times_.SetClock(clock); }
   // Keeps the backings of the passes in `requirements` and may free all others.
   virtual void UpdateRenderPassTextures(const AggregatedRenderPassList& render_passes_in_draw_order,
                                         const RenderPassRequirementsMap& requirements) = 0;
@@ -311,6 +323,10 @@ class DirectRenderer {
   std::vector<bool> pass_only_in_kept_passes_;
   std::vector<uint8_t> pass_shown_scratch_;
   std::vector<std::pair<AggregatedRenderPassId, size_t>> pass_positions_scratch_;
+  ClientDrawTimes draw_times_{&base::ThreadCpuNanoseconds};
+  client_frame_cost::Weights cost_weights_;
+  // Whose content the sorting context being gathered is.
+  std::optional<uint32_t> polygon_owner_;
   // Pieces each client's sorting contexts were split into this frame.
   base::flat_map<std::optional<uint32_t>, size_t> sorting_pieces_by_client_;
   DirectRendererFrameCaps frame_caps_;

@@ -38,12 +38,14 @@ void DirectRendererFrameCaps::BeginPassAdmission(const gfx::Size& device_viewpor
 }
 
 void DirectRendererFrameCaps::AddPassCandidate(const AggregatedRenderPass& pass, int64_t pixels) {
-  candidates_.push_back({pixels, pass.id, pass.client_id});
+  candidates_.push_back({pixels, candidates_.size(), pass.id, pass.client_id});
 }
 
 void DirectRendererFrameCaps::AdmitPasses() {
+  // Of passes alike in size, the outer first: refused, an inner one leaves out a part of what
+  // its client shows, an outer one all that it draws, its client's root the client whole.
   std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
-    return a.pixels != b.pixels ? a.pixels < b.pixels : a.id < b.id;
+    return a.pixels != b.pixels ? a.pixels < b.pixels : a.position > b.position;
   });
   std::vector<AggregatedRenderPassId> refused;
   for (const Candidate& candidate : candidates_) {

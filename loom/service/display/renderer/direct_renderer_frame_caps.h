@@ -1,6 +1,7 @@
 #ifndef LOOM_SERVICE_DISPLAY_RENDERER_DIRECT_RENDERER_FRAME_CAPS_H_
 #define LOOM_SERVICE_DISPLAY_RENDERER_DIRECT_RENDERER_FRAME_CAPS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -63,6 +64,8 @@ class DirectRendererFrameCaps {
  private:
   struct Candidate {
     int64_t pixels;
+    // In drawing order: a pass comes after those it draws.
+    size_t position;
     AggregatedRenderPassId id;
     FrameCapAllowance::Client client;
   };

@@ -257,6 +257,28 @@ TEST_F(SoftwareRendererHostileTest, ClientsAtTheirCapsLeaveEachOtherTheirFiltere
   }
 }
 
+// A client nesting more passes of one size than it may have backings loses the innermost: its
+// outer passes, and what they draw of their own, are still drawn.
+TEST_F(SoftwareRendererHostileTest, PassesBeyondTheLimitAreTheInnermost) {
+  constexpr int kChained = DirectRenderer::kMostPassBackingsPerClient + 72;
+  const HostileCase nested{"", [](AggregatedRenderPassList* passes, AggregatedRenderPass* root) {
+                             for (int i = 0; i < kChained; ++i) {
+                               const uint64_t id = kHostilePass + static_cast<uint64_t>(i);
+                               AggregatedRenderPass* pass = AddRenderPass(
+                                   passes, id, gfx::Rect(100, 100), gfx::Rect(100, 100));
+                               pass->client_id = 1;
+                               // Each shows its own strip, over the pass it draws.
+                               AddSolidQuad(pass, gfx::Rect(0, i % 100, 100, 1), {},
+                                            i + 1 == kChained ? SK_ColorWHITE : SK_ColorRED);
+                               if (i > 0) ShowPass(pass, id - 1, gfx::Rect(100, 100));
+                             }
+                             ShowPass(root, kHostilePass + kChained - 1, gfx::Rect(100, 100));
+                           }};
+  const SkBitmap pixels = DrawWithGoodClient(nested);
+  EXPECT_EQ(pixels.getColor(50, (kChained - 1) % 100), SK_ColorWHITE);
+  EXPECT_EQ(pixels.getColor(175, 175), SK_ColorGREEN);
+}
+
 TEST_F(SoftwareRendererHostileTest, BlurClippedToWhatIsVisibleDrawsAsBefore) {
   // A blur reaching past the viewport draws the same pixels as where it is seen whole.
   const HostileCase blurred{

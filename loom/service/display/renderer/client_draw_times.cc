@@ -1,0 +1,62 @@
+#include "loom/service/display/renderer/client_draw_times.h"
+
+#include "platform/base/numerics/clamped_math.h"
+
+namespace loom {
+
+ClientDrawTimes::ClientDrawTimes(Clock clock) : clock_(clock) {}
+
+void ClientDrawTimes::BeginFrame() {
+  times_.clear();
+  running_ = false;
+  priced_ = 0;
+}
+
+ClientDrawTime& ClientDrawTimes::EntryOf(const std::optional<uint32_t>& owner) {
+  // Owners come back in the order they first drew: the one after the last is the likely one.
+  for (size_t tried = 0; tried < times_.size(); ++tried) {
+    entry_ = entry_ + 1 < times_.size() ? entry_ + 1 : 0;
+    if (times_[entry_].client == owner) return times_[entry_];
+  }
+  entry_ = times_.size();
+  return times_.emplace_back(ClientDrawTime{.client = owner});
+}
+
+void ClientDrawTimes::Charge() {
+  const int64_t now = clock_();
+  if (running_) {
+    ClientDrawTime& entry = times_[entry_];
+    entry.nanoseconds = base::ClampAdd(entry.nanoseconds, now - since_);
+    entry.priced = base::ClampAdd(entry.priced, priced_);
+  }
+  priced_ = 0;
+  since_ = now;
+}
+
+void ClientDrawTimes::Switch(std::optional<uint32_t> owner) {
+  if (running_ && owner == owner_) return;
+  Charge();
+  owner_ = owner;
+  running_ = true;
+  (void)EntryOf(owner);
+}
+
+void ClientDrawTimes::AddDeferred(int64_t nanoseconds) {
+  if (nanoseconds <= 0) return;
+  int64_t issued = 0;
+  for (const ClientDrawTime& entry : times_) issued = base::ClampAdd(issued, entry.nanoseconds);
+  if (issued <= 0) return;
+  const double each = static_cast<double>(nanoseconds) / static_cast<double>(issued);
+  for (ClientDrawTime& entry : times_) {
+    entry.nanoseconds =
+        base::ClampAdd(entry.nanoseconds, static_cast<int64_t>(each * entry.nanoseconds));
+  }
+}
+
+void ClientDrawTimes::Stop() {
+  if (!running_) return;
+  Charge();
+  running_ = false;
+}
+
+}  // namespace loom

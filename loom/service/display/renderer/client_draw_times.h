@@ -1,0 +1,52 @@
+#ifndef LOOM_SERVICE_DISPLAY_RENDERER_CLIENT_DRAW_TIMES_H_
+#define LOOM_SERVICE_DISPLAY_RENDERER_CLIENT_DRAW_TIMES_H_
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "loom/service/display/aggregation/client_time_scales.h"
+
+namespace loom {
+
+// What the renderer's drawing of each client's content cost its thread in one frame, and what
+// that content is priced at. Drawing is charged to one owner at a time, from one switch to the
+// next; a frame has few owners and many switches.
+class ClientDrawTimes {
+ public:
+  // Nanoseconds: of the thread's own time where it draws, so that other work on the machine
+  // charges no client; of the wall's where it waits for drawing done elsewhere.
+  using Clock = int64_t (*)();
+  explicit ClientDrawTimes(Clock clock);
+
+  void SetClock(Clock clock) { clock_ = clock; }
+  void BeginFrame();
+  // What is drawn from now on is `owner`'s.
+  void Switch(std::optional<uint32_t> owner);
+  // Nothing is drawn until the next switch.
+  void Stop();
+  // Of the owner drawing now.
+  void AddPriced(int64_t priced) { priced_ += priced; }
+  // Drawing the output did after it was issued, elsewhere or at the swap: shared among the
+  // owners in proportion to the time their issuing took.
+  void AddDeferred(int64_t nanoseconds);
+  const std::optional<uint32_t>& owner() const { return owner_; }
+  std::span<const ClientDrawTime> times() const { return times_; }
+
+ private:
+  ClientDrawTime& EntryOf(const std::optional<uint32_t>& owner);
+  void Charge();
+
+  Clock clock_;
+  std::vector<ClientDrawTime> times_;
+  bool running_ = false;
+  std::optional<uint32_t> owner_;
+  size_t entry_ = 0;
+  int64_t since_ = 0;
+  int64_t priced_ = 0;
+};
+
+}  // namespace loom
+
+#endif  // LOOM_SERVICE_DISPLAY_RENDERER_CLIENT_DRAW_TIMES_H_
