@@ -25,8 +25,7 @@ struct HostileCase {
   int sinks_per_client = 1;
   // It names colour conversions the display has not made before, every frame.
   bool names_new_conversions = false;
-  // Its content takes the software output many times longer than its price says, whatever the
-  // build: it is charged the time.
+  // Its content takes every output longer than its price says: it is charged the time.
   bool mispriced = false;
 };
 

@@ -5,7 +5,7 @@
 #include "loom/service/display/output/output_surface_client.h"
 #include "loom/service/display_embedder/loom_process_context_provider.h"
 #include "platform/base/bind.h"
-#include "platform/base/time/nanosecond_clocks.h"
+#include "platform/base/time/monotonic_nanoseconds.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/gfx/buffer_format_util.h"
 #include "platform/gfx/geometry/size_f.h"

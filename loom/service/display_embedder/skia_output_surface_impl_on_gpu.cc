@@ -15,7 +15,7 @@
 #include "platform/base/debug/crash_logging.h"
 #include "platform/base/logging.h"
 #include "platform/base/metrics/histogram.h"
-#include "platform/base/time/nanosecond_clocks.h"
+#include "platform/base/time/monotonic_nanoseconds.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/settings/features.h"
 #include "platform/gl/gl_surface_format.h"
@@ -44,7 +44,7 @@ gfx::Rect FlipToBottomLeft(const gfx::Rect& rect, int height) {
 }
 
 // Adds the wall time of its scope to a counter, if there is one: the device draws on threads
-// of its own, which this one waits for.
+// of its own, which this one waits for. Swaps are left out: they may wait for the screen.
 class ScopedDrawTime {
  public:
   explicit ScopedDrawTime(std::atomic<int64_t>* counter)
@@ -535,7 +535,6 @@ void SkiaOutputSurfaceImplOnGpu::SwapBuffersSkipped() {
 
 void SkiaOutputSurfaceImplOnGpu::SubmitAndSwap(std::optional<OutputSurfaceFrame> frame) {
   if (context_lost_) return;
-  const ScopedDrawTime draw_time(draw_time_counter_);
   const bool sync_cpu =
       gpu::ShouldVulkanSyncCpuForSkiaSubmit(GetVulkanDeviceQueue(vulkan_context_provider_));
   output_device_->Submit(sync_cpu,

@@ -61,9 +61,9 @@ TEST_P(HostileClientTest, TheGoodClientKeepsBeingDrawnWithTheFrameRateLimitOff) 
   if (c.held_back) {
     EXPECT_LE(2 * run.hostile_begin_frames, run.good_frames);
   }
-  // Drawing it takes the output so much longer than its price says that the display charges it
-  // the time. Measured beside content this small, other outputs tell it about 2.5 times dearer.
-  if (c.mispriced && output == Output::kSoftware) {
+  // Drawing it takes the output longer than its price says: the display measured that and
+  // charges it the time.
+  if (c.mispriced) {
     EXPECT_GE(run.hostile_time_scale, 2 * ClientTimeScales::kOne);
   }
   if (c.most_taken_per_good_frame > 0) {

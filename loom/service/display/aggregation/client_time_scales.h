@@ -18,22 +18,21 @@ struct ClientDrawTime {
   int64_t priced = 0;
 };
 
-// How much dearer a unit of each client's content is to draw than a unit of everything else the
-// output draws, measured and carried across frames. A client whose unit takes at least twice as
-// long is charged that many times its price, so that a shape the price does not foresee costs
-// its client the time it takes, on whatever machine and output; within that, prices stand.
-// Against the rest of the display rather than a fixed rate: a slow machine or a busy one slows
-// every client alike and charges none.
+// What a unit of each client's content takes the output to draw, measured and carried across
+// frames. Units are priced as nanoseconds of the output's time: a client whose unit takes longer,
+// because its shapes are ones the price does not foresee or because the machine is slower or
+// busier than the weights were fitted on, is charged the time it takes; one that takes less is
+// charged its price, which bounds what a frame never measured may cost.
 class ClientTimeScales {
  public:
   // Scales are in sixteenths.
   static constexpr int64_t kOne = 16;
-  static constexpr int64_t kLeastScaled = 2 * kOne;
   static constexpr int64_t kMostScale = 64 * kOne;
-  // Less than this of a client's drawing, in units, or of the rest, in units or nanoseconds, is
-  // too little to compare.
+  // Less than this of a client's drawing, in units over the frames counted, is too little to
+  // tell a rate by: fixed costs that no price follows fill it.
   static constexpr int64_t kLeastCompared = 200'000;
-  static constexpr int64_t kLeastBaseline = 20'000;
+  // Frames drawn without a client before what it drew is forgotten: ten seconds at 60 Hz.
+  static constexpr uint64_t kForgottenAfterFrames = 600;
 
   ClientTimeScales();
   ClientTimeScales(const ClientTimeScales&) = delete;
@@ -53,11 +52,13 @@ class ClientTimeScales {
     int64_t nanoseconds = 0;
     int64_t priced = 0;
     int64_t scale = kOne;
+    uint64_t reported = 0;
   };
   void Rescale();
 
-  // Each kept decaying, so that what a client drew lately counts most and a gone client goes.
+  // Each decaying as its client draws, so that what it drew lately counts most.
   base::flat_map<std::optional<uint32_t>, Measured> measured_;
+  uint64_t reports_ = 0;
 };
 
 }  // namespace loom

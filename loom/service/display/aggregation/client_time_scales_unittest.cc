@@ -13,41 +13,40 @@ constexpr int64_t kPriced = 1'000'000;
 
 struct ScaleCase {
   const char* what;
-  // Nanoseconds a priced unit of the client took, and of everything else.
-  double client_rate;
-  double others_rate;
-  int64_t client_priced;
+  // Nanoseconds a priced unit of the client took.
+  double rate;
+  int64_t priced;
   int64_t expected_scale;
 };
 
-TEST(ClientTimeScalesTest, AClientIsChargedWhatItsUnitTakesBeyondTheRest) {
+TEST(ClientTimeScalesTest, AClientIsChargedTheTimeItsUnitsTake) {
   const ScaleCase cases[] = {
-      {"as dear as the rest", 1.0, 1.0, kPriced, kOne},
-      {"a slow machine slows everyone alike", 20.0, 20.0, kPriced, kOne},
-      {"a little dearer is within the price", 1.5, 1.0, kPriced, kOne},
-      {"ten times dearer", 10.0, 1.0, kPriced, 10 * kOne},
-      {"cheaper is not credited", 0.1, 1.0, kPriced, kOne},
-      {"beyond the most", 1000.0, 1.0, kPriced, ClientTimeScales::kMostScale},
-      {"too little drawn to tell", 100.0, 1.0, ClientTimeScales::kLeastCompared / 2, kOne},
+      {"as the price says", 1.0, kPriced, kOne},
+      {"a slow machine", 3.25, kPriced, 3 * kOne + kOne / 4},
+      {"a shape the price does not foresee", 40.0, kPriced, 40 * kOne},
+      {"faster than the price: the price", 0.1, kPriced, kOne},
+      {"beyond the most", 1000.0, kPriced, ClientTimeScales::kMostScale},
+      {"too little drawn to tell", 100.0, ClientTimeScales::kLeastCompared / 2, kOne},
   };
   for (const ScaleCase& c : cases) {
     SCOPED_TRACE(c.what);
     ClientTimeScales scales;
     const std::vector<ClientDrawTime> times = {
-        {std::nullopt, static_cast<int64_t>(c.others_rate * kPriced), kPriced},
-        {7, static_cast<int64_t>(c.others_rate * kPriced), kPriced},
-        {9, static_cast<int64_t>(c.client_rate * c.client_priced), c.client_priced},
+        {std::nullopt, 50 * kPriced, kPriced},
+        {7, kPriced, kPriced},
+        {9, static_cast<int64_t>(c.rate * c.priced), c.priced},
     };
     scales.Report(times);
     EXPECT_EQ(scales.ScaleOf(9), c.expected_scale);
-    EXPECT_EQ(scales.Charge(9, 1000), 1000 * c.expected_scale / kOne);
+    EXPECT_EQ(scales.Charge(9, 1600), 1600 * c.expected_scale / kOne);
+    // Each client by its own rate.
     EXPECT_EQ(scales.ScaleOf(7), kOne);
     // Never measured: charged its price.
     EXPECT_EQ(scales.Charge(11, 1000), 1000);
   }
 }
 
-TEST(ClientTimeScalesTest, WhatAClientDrewLatelyCountsAndAGoneClientIsForgotten) {
+TEST(ClientTimeScalesTest, WhatAClientDrewLastCountsAndAGoneClientIsForgotten) {
   ClientTimeScales scales;
   const std::vector<ClientDrawTime> slow = {{std::nullopt, kPriced, kPriced},
                                             {9, 10 * kPriced, kPriced}};
@@ -59,14 +58,18 @@ TEST(ClientTimeScalesTest, WhatAClientDrewLatelyCountsAndAGoneClientIsForgotten)
   EXPECT_EQ(scales.ScaleOf(9), kOne);
   scales.Report(slow);
   EXPECT_EQ(scales.ScaleOf(9), 10 * kOne);
-  // One cheap frame does not undo a slow run at once; a few do.
+  // Held, it draws nothing: its rate stands.
+  for (int frame = 0; frame < 100; ++frame) scales.Report(gone);
+  EXPECT_EQ(scales.ScaleOf(9), 10 * kOne);
+  // One cheap drawing does not undo a slow run at once; a few do.
   scales.Report(mended);
   EXPECT_GT(scales.ScaleOf(9), 2 * kOne);
   for (int frame = 0; frame < 30; ++frame) scales.Report(mended);
   EXPECT_EQ(scales.ScaleOf(9), kOne);
   scales.Report(slow);
   EXPECT_GT(scales.ScaleOf(9), kOne);
-  for (int frame = 0; frame < 400; ++frame) scales.Report(gone);
+  for (uint64_t frame = 0; frame <= ClientTimeScales::kForgottenAfterFrames; ++frame)
+    scales.Report(gone);
   EXPECT_EQ(scales.ScaleOf(9), kOne);
   EXPECT_EQ(scales.measured_count_for_testing(), 1u);
 }

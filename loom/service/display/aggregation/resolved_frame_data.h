@@ -206,8 +206,13 @@ class ResolvedFrameData {
   void SetKeptDrawing(KeptDrawing kept_drawing, uint64_t aggregation) {
     previous_kept_drawing_ = kept_drawing_;
     kept_drawing_ = kept_drawing;
+    if (kept_drawing != KeptDrawing::kHold) kept_drawing_outdated_ = false;
     if (kept_drawing == KeptDrawing::kRedraw) kept_drawn_at_ = aggregation;
   }
+  // Held while a surface its drawing shows had a frame the drawing lacks: the drawing must be
+  // made again, though the frame itself does not change.
+  void MarkKeptDrawingOutdated() { kept_drawing_outdated_ = true; }
+  bool kept_drawing_outdated() const { return kept_drawing_outdated_; }
   // Past the bound on kept drawings: drawn, it is not kept; held, it is not shown.
   void DropKeptDrawing() { kept_drawing_ = KeptDrawing::kNone; }
   uint64_t kept_drawn_at() const { return kept_drawn_at_; }
@@ -295,6 +300,7 @@ class ResolvedFrameData {
   KeptDrawing kept_drawing_ = KeptDrawing::kNone;
   KeptDrawing previous_kept_drawing_ = KeptDrawing::kNone;
   uint64_t kept_drawn_at_ = 0;
+  bool kept_drawing_outdated_ = false;
   // Aggregations are counted from 1: none planned the record yet.
   uint64_t planned_in_ = 0;
   uint32_t plan_node_ = 0;

@@ -469,9 +469,15 @@ void SurfaceAggregator::SettleCredits() {
   BoundKeptDrawings();
   for (const PlanNode& planned : plan_nodes_) {
     if (!planned.held) continue;
-    held_surfaces_.insert(
-        (planned.shown_instead ? planned.shown_instead : planned.frame)->surface_id());
-    holds_undrawn_frames_ |= planned.frame->surface()->HasUndrawnActiveFrame();
+    ResolvedFrameData& kept = planned.shown_instead ? *planned.shown_instead : *planned.frame;
+    held_surfaces_.insert(kept.surface_id());
+    // A surface it shows moved on: its drawing must be made again even if nothing else changes.
+    for (uint32_t e = planned.first_edge; e < planned.first_edge + planned.edge_count; ++e) {
+      if (plan_nodes_[plan_edges_[e].to].frame->surface()->HasUndrawnActiveFrame())
+        kept.MarkKeptDrawingOutdated();
+    }
+    holds_undrawn_frames_ |=
+        planned.frame->surface()->HasUndrawnActiveFrame() || kept.kept_drawing_outdated();
   }
 }
 

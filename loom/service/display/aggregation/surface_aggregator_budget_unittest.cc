@@ -934,6 +934,36 @@ TEST_F(SurfaceAggregatorBudgetTest, AHeldClientDamagesNothingAndIsDamagedWholeWh
   ADD_FAILURE() << "never within its share again";
 }
 
+// A held client's drawing shows the surfaces it embeds as they were: once one moves on, the
+// display keeps aggregating until the drawing is made again, though nothing else changes.
+TEST_F(SurfaceAggregatorBudgetTest, AHeldDrawingWhoseEmbedMovedOnIsMadeAgain) {
+  int good_quads = 0;
+  const auto hostile_frame = [this](int passes) {
+    CompositorFrame frame = ManyPassesFrame(passes);
+    CompositorRenderPass* root = frame.render_pass_list.back().get();
+    AddState(root, gfx::Rect(kPageSize));
+    AddSurfaceQuad(root, gfx::Rect(kPageSize), good_id_);
+    return frame;
+  };
+  Submit(good_, GoodFrame(&good_quads));
+  Submit(browser_, BrowserFrame(/*merge_clients=*/false));
+  // A heavy frame puts the hostile client in debt; drawn, it is held with nothing new to draw.
+  Submit(hostile_, hostile_frame(10000));
+  (void)Aggregate(browser_id_);
+  (void)Aggregate(browser_id_);
+  ASSERT_EQ(KeptOf(hostile_id_), KeptDrawing::kHold);
+  ASSERT_FALSE(aggregator_.holds_undrawn_frames());
+  // The good client moves on, drawn in its own place; the hostile one sends nothing more.
+  Submit(good_, GoodFrame(&good_quads));
+  (void)Aggregate(browser_id_);
+  for (int frame_number = 0; frame_number < 100; ++frame_number) {
+    (void)Aggregate(browser_id_);
+    if (KeptOf(hostile_id_) != KeptDrawing::kHold) return;
+    EXPECT_TRUE(aggregator_.holds_undrawn_frames()) << frame_number;
+  }
+  ADD_FAILURE() << "never drawn again";
+}
+
 // With a renderer that tells what it keeps, a held surface goes into the frame as its root pass
 // alone and empty, the drawing shown again; when the renderer let the drawing go, or a copy asks
 // for the surface, it is drawn again whole instead.

@@ -6,7 +6,6 @@
 #include "loom/service/display/output/output_surface.h"
 #include "platform/base/bind.h"
 #include "platform/base/check.h"
-#include "platform/base/time/nanosecond_clocks.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/context/context_provider.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
@@ -55,8 +54,6 @@ GLRenderer::GLRenderer(const RendererSettings* settings,
       output_surface->context_provider()->GetGpuFeatureInfo().IsWorkaroundEnabled(
           kBackdropCopySubTextureWorkaround);
   use_fast_path_solid_color_quad_ = features::IsUsingFastPathForSolidColorQuad();
-  // The driver draws on threads of its own and this one waits for them at every read back.
-  SetDrawClock(&base::MonotonicNanoseconds);
   InitializeSharedObjects();
 }
 

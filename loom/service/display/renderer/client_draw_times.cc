@@ -34,7 +34,7 @@ void ClientDrawTimes::Charge() {
 }
 
 void ClientDrawTimes::Switch(std::optional<uint32_t> owner) {
-  if (running_ && owner == owner_) return;
+  if (IsDrawing(owner)) return;
   Charge();
   owner_ = owner;
   running_ = true;

@@ -15,8 +15,6 @@ namespace loom {
 // next; a frame has few owners and many switches.
 class ClientDrawTimes {
  public:
-  // Nanoseconds: of the thread's own time where it draws, so that other work on the machine
-  // charges no client; of the wall's where it waits for drawing done elsewhere.
   using Clock = int64_t (*)();
   explicit ClientDrawTimes(Clock clock);
 
@@ -32,6 +30,7 @@ class ClientDrawTimes {
   // owners in proportion to the time their issuing took.
   void AddDeferred(int64_t nanoseconds);
   const std::optional<uint32_t>& owner() const { return owner_; }
+  bool IsDrawing(const std::optional<uint32_t>& owner) const { return running_ && owner_ == owner; }
   std::span<const ClientDrawTime> times() const { return times_; }
 
  private:

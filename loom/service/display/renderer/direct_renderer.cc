@@ -447,7 +447,7 @@ void DirectRenderer::DrawRenderPass(const AggregatedRenderPass* render_pass) {
       (output_surface_->HasExternalStencilTest() || !settings_->should_clear_root_render_pass)) {
     mode = kPreserve;
   }
-  draw_times_.Switch(render_pass->client_id);
+  SwitchDrawOwner(render_pass->client_id);
   draw_times_.AddPriced(client_frame_cost::PassCost(*render_pass, cost_weights_) +
                         client_frame_cost::FiltersCost(*render_pass, cost_weights_));
   PrepareSurfaceForPass(mode, MoveFromDrawToWindowSpace(scissor));
@@ -457,6 +457,7 @@ void DirectRenderer::DrawRenderPass(const AggregatedRenderPass* render_pass) {
 
   if (is_root && overdraw_feedback_) FlushOverdrawFeedback(scissor);
   if (render_pass->generate_mipmap) GenerateMipmap();
+  FlushQueuedDraws();
   draw_times_.Stop();
 }
 
@@ -504,8 +505,8 @@ void DirectRenderer::DrawQuadList(const AggregatedRenderPass* render_pass,
       owner_changed = true;
     }
     if (owner_changed) {
-      draw_times_.Switch(owner_runs_left > 0 ? owners[owner_runs_left - 1].client
-                                             : render_pass->client_id);
+      SwitchDrawOwner(owner_runs_left > 0 ? owners[owner_runs_left - 1].client
+                                          : render_pass->client_id);
     }
     draw_times_.AddPriced(prices.Of(*quad));
     if (state->sorting_context_id != 0) {
@@ -543,7 +544,7 @@ void DirectRenderer::FlushPolygons(std::deque<std::unique_ptr<DrawPolygon>>* pol
   // Drawn now, but gathered from the quads of the client that gave them.
   const std::optional<uint32_t> client = polygon_owner_;
   const std::optional<uint32_t> drawing_owner = draw_times_.owner();
-  draw_times_.Switch(client);
+  SwitchDrawOwner(client);
   size_t& pieces = sorting_pieces_by_client_[client];
   const size_t pieces_left =
       kMostSortingPiecesPerClient - std::min(pieces, kMostSortingPiecesPerClient);
@@ -564,8 +565,17 @@ void DirectRenderer::FlushPolygons(std::deque<std::unique_ptr<DrawPolygon>>* pol
   // Past what one tree sorts, the context is drawn in quad order.
   for (std::unique_ptr<DrawPolygon>& polygon : *poly_list) action(polygon.get());
   poly_list->clear();
-  draw_times_.Switch(drawing_owner);
+  SwitchDrawOwner(drawing_owner);
 }
+
+void DirectRenderer::SwitchDrawOwner(std::optional<uint32_t> owner) {
+  if (draw_times_.IsDrawing(owner)) return;
+  // What waits to be drawn is the owner's before.
+  FlushQueuedDraws();
+  draw_times_.Switch(owner);
+}
+
+void DirectRenderer::FlushQueuedDraws() {}
 
 void DirectRenderer::DoDrawPolygon(const DrawPolygon& poly, const gfx::Rect& render_pass_scissor,
                                    bool use_render_pass_scissor) {

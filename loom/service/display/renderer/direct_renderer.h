@@ -15,7 +15,7 @@
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/sequence_checker.h"
-#include "platform/base/time/nanosecond_clocks.h"
+#include "platform/base/time/monotonic_nanoseconds.h"
 #include "platform/base/time/time.h"
 #include "platform/cc/paint/filter_operations.h"
 #include "platform/frame/copy_output/copy_output_request.h"
@@ -168,8 +168,9 @@ class DirectRenderer {
   friend class BspWalkActionDrawPolygon;
 
   virtual bool CanPartialSwap() = 0;
-  // How the drawing each client's content takes is timed as it is issued.
-  void SetDrawClock(ClientDrawTimes::Clock clock) { draw_times_.SetClock(clock); }
+  // Draws what the output queued, so that the time it takes is charged to the client whose
+  // content it is.
+  virtual void FlushQueuedDraws();
   // Keeps the backings of the passes in `requirements` and may free all others.
   virtual void UpdateRenderPassTextures(const AggregatedRenderPassList& render_passes_in_draw_order,
                                         const RenderPassRequirementsMap& requirements) = 0;
@@ -227,6 +228,8 @@ class DirectRenderer {
   bool UseRenderPass(const AggregatedRenderPass* render_pass);
   void DrawRenderPass(const AggregatedRenderPass* render_pass);
   void DrawRenderPassAndExecuteCopyRequests(AggregatedRenderPass* render_pass);
+  // What is drawn from now on is `owner`'s content.
+  void SwitchDrawOwner(std::optional<uint32_t> owner);
   void FlushPolygons(std::deque<std::unique_ptr<DrawPolygon>>* poly_list,
                      const gfx::Rect& render_pass_scissor, bool use_render_pass_scissor);
   void DoDrawPolygon(const DrawPolygon& poly, const gfx::Rect& render_pass_scissor,
@@ -323,7 +326,8 @@ class DirectRenderer {
   std::vector<bool> pass_only_in_kept_passes_;
   std::vector<uint8_t> pass_shown_scratch_;
   std::vector<std::pair<AggregatedRenderPassId, size_t>> pass_positions_scratch_;
-  ClientDrawTimes draw_times_{&base::ThreadCpuNanoseconds};
+  // Timed by the wall: outputs draw on threads of their own too, and the renderer waits for them.
+  ClientDrawTimes draw_times_{&base::MonotonicNanoseconds};
   client_frame_cost::Weights cost_weights_;
   // Whose content the sorting context being gathered is.
   std::optional<uint32_t> polygon_owner_;

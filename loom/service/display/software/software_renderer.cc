@@ -74,6 +74,10 @@ void SoftwareRenderer::FinishDrawingFrame() {
   }
 }
 
+void SoftwareRenderer::FlushQueuedDraws() {
+  if (current_canvas_) current_canvas_->flushDraws();
+}
+
 void SoftwareRenderer::SwapBuffers(SwapFrameData swap_frame_data) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT0("loom", "SoftwareRenderer::SwapBuffers");

@@ -62,6 +62,7 @@ class SoftwareRenderer : public DirectRenderer {
 
  protected:
   bool CanPartialSwap() override;
+  void FlushQueuedDraws() override;
   void UpdateRenderPassTextures(const AggregatedRenderPassList& render_passes_in_draw_order,
                                 const RenderPassRequirementsMap& requirements) override;
   void AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId render_pass_id,

@@ -1,0 +1,16 @@
+#ifndef PLATFORM_BASE_TIME_MONOTONIC_NANOSECONDS_H_
+#define PLATFORM_BASE_TIME_MONOTONIC_NANOSECONDS_H_
+
+#include <cstdint>
+
+#include "platform/base/platform_export.h"
+
+namespace base {
+
+// Nanoseconds since some fixed point, going on while the thread waits: for timing pieces of work
+// far shorter than TimeTicks tells apart, part of which other threads do.
+LOOM_PLATFORM_EXPORT int64_t MonotonicNanoseconds();
+
+}  // namespace base
+
+#endif  // PLATFORM_BASE_TIME_MONOTONIC_NANOSECONDS_H_
