@@ -179,6 +179,11 @@ struct HostileClientPipeline::Service {
     }
   }
   FrameSinkManagerImpl& manager() { return software ? software->manager : gpu->manager(); }
+  // On the compositor thread; null before the root sink is made.
+  const Display* root_display() {
+    const RootCompositorFrameSinkImpl* root = manager().GetRootFrameSinkForTesting(kRootId);
+    return root ? root->display() : nullptr;
+  }
 
   std::unique_ptr<SoftwareDisplayService> software;
   std::unique_ptr<GpuDisplayService> gpu;
@@ -393,9 +398,7 @@ HostileClientPipeline::ColorCaches HostileClientPipeline::ColorCacheSizes() {
       compositor_thread_.task_runner().get(),
       base::BindOnce(
           [](Service* service, ColorCaches* caches) {
-            const RootCompositorFrameSinkImpl* root =
-                service->manager().GetRootFrameSinkForTesting(kRootId);
-            const Display* display = root ? root->display() : nullptr;
+            const Display* display = service->root_display();
             const DirectRenderer* renderer = display ? display->renderer_for_testing() : nullptr;
             if (const auto* gl = dynamic_cast<const GLRenderer*>(renderer)) {
               caches->transforms = gl->program_cache_for_testing().color_transform_count();
@@ -414,9 +417,7 @@ int64_t HostileClientPipeline::HostileTimeScale() {
       compositor_thread_.task_runner().get(),
       base::BindOnce(
           [](Service* service, int64_t* scale) {
-            const RootCompositorFrameSinkImpl* root =
-                service->manager().GetRootFrameSinkForTesting(kRootId);
-            const Display* display = root ? root->display() : nullptr;
+            const Display* display = service->root_display();
             const SurfaceAggregator* aggregator =
                 display ? display->aggregator_for_testing() : nullptr;
             if (aggregator) {

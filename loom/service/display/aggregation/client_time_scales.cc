@@ -33,12 +33,33 @@ void ClientTimeScales::Report(std::span<const ClientDrawTime> times) {
   Rescale();
 }
 
+double ClientTimeScales::RateOf(const Measured& measured) {
+  return static_cast<double>(measured.nanoseconds) / static_cast<double>(measured.priced);
+}
+
 void ClientTimeScales::Rescale() {
+  // The rates of content drawn enough to tell one, sorted: a client is compared with the
+  // typical one of the others, whom a slow machine or build slows too.
+  rates_scratch_.clear();
+  for (const auto& [client, measured] : measured_) {
+    if (measured.priced >= kLeastCompared) rates_scratch_.push_back(RateOf(measured));
+  }
+  std::sort(rates_scratch_.begin(), rates_scratch_.end());
   for (auto& [client, measured] : measured_) {
     measured.scale = kOne;
     if (!client || measured.priced < kLeastCompared) continue;
-    // A unit is priced as a nanosecond of the output's time.
-    const double scale = static_cast<double>(measured.nanoseconds) / measured.priced * kOne;
+    const double rate = RateOf(measured);
+    double tolerated = kToleratedNanosecondsPerUnit;
+    const size_t others = rates_scratch_.size() - 1;
+    if (others > 0) {
+      // The lower median of the others: the list without this rate.
+      const size_t median = (others - 1) / 2;
+      const size_t own =
+          static_cast<size_t>(std::lower_bound(rates_scratch_.begin(), rates_scratch_.end(), rate) -
+                              rates_scratch_.begin());
+      tolerated = std::max(tolerated, rates_scratch_[own > median ? median : median + 1]);
+    }
+    const double scale = rate / tolerated * kOne;
     measured.scale = static_cast<int64_t>(
         std::clamp(scale, static_cast<double>(kOne), static_cast<double>(kMostScale)));
   }

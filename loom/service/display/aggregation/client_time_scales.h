@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/base/containers/flat_map.h"
 
@@ -19,15 +20,21 @@ struct ClientDrawTime {
 };
 
 // What a unit of each client's content takes the output to draw, measured and carried across
-// frames. Units are priced as nanoseconds of the output's time: a client whose unit takes longer,
-// because its shapes are ones the price does not foresee or because the machine is slower or
-// busier than the weights were fitted on, is charged the time it takes; one that takes less is
-// charged its price, which bounds what a frame never measured may cost.
+// frames. Units are priced as nanoseconds of the output's time, by weights fitted on a faster
+// machine than many: honest pages take up to about kToleratedNanosecondsPerUnit a unit (the
+// example's clients on GL on two CPUs, 1.3 to 4.1), and a debug build or a busy machine slows
+// every client alike. A client whose unit takes longer than both that and the display's typical
+// other content (the median rate of the others, the browser's included), because its shapes are
+// ones the price does not foresee, is charged its price as many times over as its unit takes
+// longer; one within is charged its price, which also bounds what a frame never measured may
+// cost. Holding honest clients of an overloaded display in turn would cost each a pass of its own
+// and slow the display further.
 class ClientTimeScales {
  public:
   // Scales are in sixteenths.
   static constexpr int64_t kOne = 16;
   static constexpr int64_t kMostScale = 64 * kOne;
+  static constexpr double kToleratedNanosecondsPerUnit = 4.0;
   // Less than this of a client's drawing, in units over the frames counted, is too little to
   // tell a rate by: fixed costs that no price follows fill it.
   static constexpr int64_t kLeastCompared = 200'000;
@@ -54,10 +61,12 @@ class ClientTimeScales {
     int64_t scale = kOne;
     uint64_t reported = 0;
   };
+  static double RateOf(const Measured& measured);
   void Rescale();
 
   // Each decaying as its client draws, so that what it drew lately counts most.
   base::flat_map<std::optional<uint32_t>, Measured> measured_;
+  std::vector<double> rates_scratch_;
   uint64_t reports_ = 0;
 };
 

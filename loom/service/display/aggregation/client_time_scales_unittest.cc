@@ -13,33 +13,37 @@ constexpr int64_t kPriced = 1'000'000;
 
 struct ScaleCase {
   const char* what;
-  // Nanoseconds a priced unit of the client took.
+  // Nanoseconds a priced unit of the client took, and of the others.
   double rate;
+  double others_rate;
   int64_t priced;
   int64_t expected_scale;
 };
 
-TEST(ClientTimeScalesTest, AClientIsChargedTheTimeItsUnitsTake) {
+TEST(ClientTimeScalesTest, AClientIsChargedTheTimeItsUnitsTakeBeyondWhatIsTolerated) {
   const ScaleCase cases[] = {
-      {"as the price says", 1.0, kPriced, kOne},
-      {"a slow machine", 3.25, kPriced, 3 * kOne + kOne / 4},
-      {"a shape the price does not foresee", 40.0, kPriced, 40 * kOne},
-      {"faster than the price: the price", 0.1, kPriced, kOne},
-      {"beyond the most", 1000.0, kPriced, ClientTimeScales::kMostScale},
-      {"too little drawn to tell", 100.0, ClientTimeScales::kLeastCompared / 2, kOne},
+      {"as the price says", 1.0, 1.0, kPriced, kOne},
+      {"a slow machine, within the tolerance", 3.9, 1.0, kPriced, kOne},
+      {"a shape the price does not foresee", 40.0, 1.0, kPriced, 10 * kOne},
+      {"a little beyond the tolerance", 5.0, 1.0, kPriced, kOne + kOne / 4},
+      {"a slow build slows everyone alike", 20.0, 20.0, kPriced, kOne},
+      {"ten times the typical client of a slow build", 200.0, 20.0, kPriced, 10 * kOne},
+      {"faster than the price: the price", 0.1, 1.0, kPriced, kOne},
+      {"beyond the most", 1000.0, 1.0, kPriced, ClientTimeScales::kMostScale},
+      {"too little drawn to tell", 100.0, 1.0, ClientTimeScales::kLeastCompared / 2, kOne},
   };
   for (const ScaleCase& c : cases) {
     SCOPED_TRACE(c.what);
     ClientTimeScales scales;
+    const auto others = static_cast<int64_t>(c.others_rate * kPriced);
     const std::vector<ClientDrawTime> times = {
-        {std::nullopt, 50 * kPriced, kPriced},
-        {7, kPriced, kPriced},
+        {std::nullopt, others, kPriced},
+        {7, others, kPriced},
         {9, static_cast<int64_t>(c.rate * c.priced), c.priced},
     };
     scales.Report(times);
     EXPECT_EQ(scales.ScaleOf(9), c.expected_scale);
     EXPECT_EQ(scales.Charge(9, 1600), 1600 * c.expected_scale / kOne);
-    // Each client by its own rate.
     EXPECT_EQ(scales.ScaleOf(7), kOne);
     // Never measured: charged its price.
     EXPECT_EQ(scales.Charge(11, 1000), 1000);
@@ -49,7 +53,7 @@ TEST(ClientTimeScalesTest, AClientIsChargedTheTimeItsUnitsTake) {
 TEST(ClientTimeScalesTest, WhatAClientDrewLastCountsAndAGoneClientIsForgotten) {
   ClientTimeScales scales;
   const std::vector<ClientDrawTime> slow = {{std::nullopt, kPriced, kPriced},
-                                            {9, 10 * kPriced, kPriced}};
+                                            {9, 40 * kPriced, kPriced}};
   const std::vector<ClientDrawTime> mended = {{std::nullopt, kPriced, kPriced},
                                               {9, kPriced, kPriced}};
   const std::vector<ClientDrawTime> gone = {{std::nullopt, kPriced, kPriced}};

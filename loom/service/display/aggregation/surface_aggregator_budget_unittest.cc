@@ -381,7 +381,7 @@ TEST_F(SurfaceAggregatorBudgetTest, AClientBeyondItsShareIsRedrawnAsItsSharesPay
 }
 
 // A shape its price does not foresee costs its client the time the output reports it took: a
-// client whose content takes ten times as long a unit as the rest is redrawn about one frame in
+// client whose unit takes ten times what the display tolerates is redrawn about one frame in
 // ten, shown whole between, while the client beside it is drawn every frame; told nothing, the
 // display draws both every frame, as their prices fit.
 TEST_F(SurfaceAggregatorBudgetTest, AClientIsChargedTheTimeItsDrawingTakes) {
@@ -416,7 +416,10 @@ TEST_F(SurfaceAggregatorBudgetTest, AClientIsChargedTheTimeItsDrawingTakes) {
       std::vector<ClientDrawTime> times = {{std::nullopt, 1'000'000, 1'000'000},
                                            {kChildSink.client_id(), good_demand, good_demand}};
       if (hostile_drawn)
-        times.push_back({kOtherSink.client_id(), 10 * hostile_demand, hostile_demand});
+        times.push_back({kOtherSink.client_id(),
+                         static_cast<int64_t>(10 * ClientTimeScales::kToleratedNanosecondsPerUnit *
+                                              static_cast<double>(hostile_demand)),
+                         hostile_demand});
       aggregator_.ReportDrawTimes(times);
     }
     if (measured) {
