@@ -261,7 +261,7 @@ endfunction()
 # loom_benchmark(NAME SOURCES ... [DEPS ...]): a Google Benchmark program; built, not run by CI.
 function(loom_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${LOOM_SOURCE_ROOT}/bench/cpu_context.cc)
   if(NOT LOOM_BUILD_BENCHMARKS)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
