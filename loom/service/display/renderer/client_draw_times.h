@@ -10,9 +10,9 @@
 
 namespace loom {
 
-// What the renderer's drawing of each client's content cost its thread in one frame, and what
-// that content is priced at. Drawing is charged to one owner at a time, from one switch to the
-// next; a frame has few owners and many switches.
+// What the renderer's drawing of each client's content took in one frame, and what that content
+// is priced at. Drawing is charged to one owner at a time, from one switch to the next; a frame
+// has few owners and many switches.
 class ClientDrawTimes {
  public:
   using Clock = int64_t (*)();

@@ -131,8 +131,8 @@ class DirectRenderer {
                  const gfx::DisplayColorSpaces& display_color_spaces,
                  std::vector<gfx::Rect> surface_damage_rect_list);
 
-  // What drawing each client's content of the last frame took this thread, and its price by the
-  // weights set here, so that the display charges clients the time they really take.
+  // What drawing each client's content of the last frame took, and its price by the weights set
+  // here, so that the display charges clients the time they really take.
   std::span<const ClientDrawTime> client_draw_times() const { return draw_times_.times(); }
   void SetCostWeights(const client_frame_cost::Weights& weights) { cost_weights_ = weights; }
   void SetDrawClockForTesting(ClientDrawTimes::Clock clock) { draw_times_.SetClock(clock); }
