@@ -25,7 +25,8 @@ struct HostileCase {
   int sinks_per_client = 1;
   // It names colour conversions the display has not made before, every frame.
   bool names_new_conversions = false;
-  // Its content takes every output longer than its price says: it is charged the time.
+  // Its content takes the software output far longer than its price says: it is charged the
+  // time.
   bool mispriced = false;
 };
 

@@ -57,7 +57,8 @@ void ClientTimeScales::Rescale() {
       const size_t own =
           static_cast<size_t>(std::lower_bound(rates_scratch_.begin(), rates_scratch_.end(), rate) -
                               rates_scratch_.begin());
-      tolerated = std::max(tolerated, rates_scratch_[own > median ? median : median + 1]);
+      tolerated = std::max(tolerated,
+                           kTimesTheTypical * rates_scratch_[own > median ? median : median + 1]);
     }
     const double scale = rate / tolerated * kOne;
     measured.scale = static_cast<int64_t>(

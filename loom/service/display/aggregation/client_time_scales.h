@@ -23,10 +23,11 @@ struct ClientDrawTime {
 // frames. Units are priced as nanoseconds of the output's time, by weights fitted on a faster
 // machine than many: honest pages take up to about kToleratedNanosecondsPerUnit a unit (the
 // example's clients on GL on two CPUs, 1.3 to 4.1), and a debug build or a busy machine slows
-// every client alike. A client whose unit takes longer than both that and the display's typical
-// other content (the median rate of the others, the browser's included), because its shapes are
-// ones the price does not foresee, is charged its price as many times over as its unit takes
-// longer; one within is charged its price, which also bounds what a frame never measured may
+// every client alike. A client whose unit takes longer than both that and kTimesTheTypical times
+// the display's typical other content (the median rate of the others, the browser's included; a
+// wall clock on a busy machine varies that much), because its shapes are ones the price does not
+// foresee, is charged its price as many times over as its unit takes longer; one within is
+// charged its price, which also bounds what a frame never measured may
 // cost. Holding honest clients of an overloaded display in turn would cost each a pass of its own
 // and slow the display further.
 class ClientTimeScales {
@@ -35,6 +36,7 @@ class ClientTimeScales {
   static constexpr int64_t kOne = 16;
   static constexpr int64_t kMostScale = 64 * kOne;
   static constexpr double kToleratedNanosecondsPerUnit = 4.0;
+  static constexpr double kTimesTheTypical = 3.0;
   // Less than this of a client's drawing, in units over the frames counted, is too little to
   // tell a rate by: fixed costs that no price follows fill it.
   static constexpr int64_t kLeastCompared = 200'000;
