@@ -36,9 +36,8 @@ void ClientDrawTimes::Charge() {
 void ClientDrawTimes::Switch(std::optional<uint32_t> owner) {
   if (IsDrawing(owner)) return;
   Charge();
-  owner_ = owner;
-  running_ = true;
   (void)EntryOf(owner);
+  running_ = true;
 }
 
 void ClientDrawTimes::AddDeferred(int64_t nanoseconds) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "loom/service/display/aggregation/client_time_scales.h"
+#include "platform/base/check.h"
 
 namespace loom {
 
@@ -29,8 +30,14 @@ class ClientDrawTimes {
   // Drawing the output did after it was issued, elsewhere or at the swap: shared among the
   // owners in proportion to the time their issuing took.
   void AddDeferred(int64_t nanoseconds);
-  const std::optional<uint32_t>& owner() const { return owner_; }
-  bool IsDrawing(const std::optional<uint32_t>& owner) const { return running_ && owner_ == owner; }
+  // The owner drawing now; only while one is.
+  const std::optional<uint32_t>& owner() const {
+    DCHECK(running_);
+    return times_[entry_].client;
+  }
+  bool IsDrawing(const std::optional<uint32_t>& owner) const {
+    return running_ && times_[entry_].client == owner;
+  }
   std::span<const ClientDrawTime> times() const { return times_; }
 
  private:
@@ -40,7 +47,7 @@ class ClientDrawTimes {
   Clock clock_;
   std::vector<ClientDrawTime> times_;
   bool running_ = false;
-  std::optional<uint32_t> owner_;
+  // The owner's entry while one draws.
   size_t entry_ = 0;
   int64_t since_ = 0;
   int64_t priced_ = 0;
