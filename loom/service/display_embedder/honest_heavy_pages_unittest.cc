@@ -127,6 +127,9 @@ struct Row {
   // How far the Skia and GL outputs' channels may stray from the software output's.
   int tolerance = 0;
   int frames = 3;
+  // From this frame on, every client is shown as of the frame: its pages cost no more than
+  // their share.
+  std::optional<int> shown_at_every_frame_from;
 };
 
 // An output of a display: the renderer, and how a client's texture reaches it.
@@ -271,7 +274,8 @@ class Scene {
       }
       const int expected =
           QuadsOf(row_.page({static_cast<int>(client), frame, surface_ids_, textures_[client]}));
-      const int found = QuadsOfClient(aggregated, id.frame_sink_id().client_id());
+      const int found = QuadsOfClient(aggregated, id.frame_sink_id().client_id()) +
+                        QuadsShownFromKeptPasses(aggregated, *data);
       if (found < expected) {
         return testing::AssertionFailure()
                << "client " << client << " shows " << found << " of its " << expected << " quads";
@@ -304,9 +308,9 @@ class Scene {
   }
 
   void Submit(Surface* surface, CompositorFrame frame) {
-    ASSERT_EQ(
-        surface->QueueFrame(std::move(frame), next_frame_index_++, base::ScopedClosureRunner()),
-        Surface::QueueFrameResult::kAcceptedActive);
+    ASSERT_EQ(surface->QueueFrame(std::move(frame), ++next_frame_index_[surface],
+                                  base::ScopedClosureRunner()),
+              Surface::QueueFrameResult::kAcceptedActive);
   }
 
   CompositorFrame BrowserFrame() const {
@@ -344,6 +348,21 @@ class Scene {
     return quads;
   }
 
+  // The quads of the surface's passes that went in empty, drawn in an earlier frame and kept.
+  static int QuadsShownFromKeptPasses(const AggregatedFrame& frame, const ResolvedFrameData& data) {
+    int quads = 0;
+    for (const ResolvedPassData& resolved : data.resolved_passes()) {
+      for (const auto& pass : frame.render_passes) {
+        if (pass->id != resolved.remapped_id() || !pass->quad_list.empty() ||
+            !pass->cache_render_pass || pass->has_damage_from_contributing_content) {
+          continue;
+        }
+        quads += static_cast<int>(resolved.render_pass().quad_list.size());
+      }
+    }
+    return quads;
+  }
+
   const Row& row_;
   RecordingSurfaceManagerDelegate delegate_;
   SurfaceManager manager_{&delegate_, std::nullopt, nullptr};
@@ -353,7 +372,9 @@ class Scene {
   std::vector<Client> clients_;
   std::vector<std::vector<TransferableResource>> textures_;
   std::vector<int> shown_;
-  uint64_t next_frame_index_ = 2;
+  // Counted for each surface, as its frame sink counts its frames: what a frame says changed is
+  // since the one before it.
+  std::map<const Surface*, uint64_t> next_frame_index_;
 };
 
 bool Near(SkColor a, SkColor b, int tolerance) {
@@ -410,16 +431,30 @@ int CountDifferences(const char* output, const std::vector<SkColor>& actual,
 // A page of tiles under a layer of `layer` (at the page's origin) with `filter`, and a dialog
 // over it; the probes sit inside the layer far from its edges and the dialog.
 Row FilteredRow(const char* what, const gfx::Size& display, const gfx::Size& layer,
-                cc::FilterOperation filter, std::function<SkColor(SkColor)> filtered, int frames) {
+                cc::FilterOperation filter, std::function<SkColor(SkColor)> filtered, int frames,
+                bool still_layer = false) {
+  // A still layer keeps its first frame's colour, and says nothing of it changed since.
+  const auto layer_frame = [still_layer](int frame) { return still_layer ? 0 : frame; };
   const gfx::Rect dialog(40, 40, 300, 160);
   Row row{what, display, {gfx::Rect(display)}, nullptr, nullptr};
   row.frames = frames;
   row.page = [=](const PageInput& in) {
     CompositorFrame frame = NewFrame();
-    CompositorRenderPass* filtered_pass = AddPass(frame, 2, gfx::Rect(layer));
+    CompositorRenderPass* filtered_pass = AddPass(frame, still_layer ? 3 : 2, gfx::Rect(layer));
     filtered_pass->filters.Append(filter);
     AddState(filtered_pass, gfx::Rect(layer));
-    AddTiles(filtered_pass, layer, 256, PageColor(in.client, in.frame));
+    AddTiles(filtered_pass, layer, 256, PageColor(in.client, layer_frame(in.frame)));
+    if (still_layer) {
+      // In a group of its own, as pages lay out a layer that stands still: the group's pass
+      // holds the filtered pixels.
+      CompositorRenderPass* group = AddPass(frame, 2, gfx::Rect(layer));
+      AddState(group, gfx::Rect(layer));
+      AddPassQuad(group, gfx::Rect(layer), 3);
+      if (in.frame > 0) {
+        filtered_pass->damage_rect = gfx::Rect();
+        group->damage_rect = gfx::Rect();
+      }
+    }
     CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(display));
     AddState(root, dialog);
     AddSolidQuad(root, dialog, DialogColor(in.frame));
@@ -433,7 +468,7 @@ Row FilteredRow(const char* what, const gfx::Size& display, const gfx::Size& lay
     std::vector<Probe> probes = {{dialog.CenterPoint(), DialogColor(frame)}};
     for (int i = 1; i < 4; ++i) {
       probes.push_back({gfx::Point(layer.width() * i / 4, layer.height() * 3 / 4),
-                        filtered(PageColor(client, frame))});
+                        filtered(PageColor(client, layer_frame(frame)))});
     }
     if (layer != display) {
       probes.push_back(
@@ -710,6 +745,9 @@ class HonestHeavyPagesTest : public GLRendererGLTest {
             outputs[o]->Draw(&aggregated.render_passes, row.display);
         const std::vector<int> shown = scenes[o]->shown();
         EXPECT_TRUE(ShowsFrames(row, pixels, shown));
+        if (row.shown_at_every_frame_from && frame >= *row.shown_at_every_frame_from) {
+          for (const int client_frame : shown) EXPECT_EQ(client_frame, frame);
+        }
         std::vector<int> look = shown;
         for (size_t client = 0; client < look.size(); ++client) {
           if (row.looks_alike(static_cast<int>(client))) look[client] = 0;
@@ -736,6 +774,16 @@ TEST_P(HonestHeavyPagesTest, FullScreenFiltersAt1080p) {
 }
 
 // Fewer frames at 4K: each costs four times as much to draw and read back.
+// The page costs more than the display's time, but only its dialog changes: once its layer is
+// drawn, a step at a time, and kept, only the root pass is drawn again, and the page is shown
+// whole at the display's rate, at 60 and 144 Hz.
+TEST_P(HonestHeavyPagesTest, AStillBlurredLayerUnderAChangingDialogAt1080p) {
+  Row row = FilteredRow("a still blur(4) layer under a changing dialog at 1080p", k1080p, k1080p,
+                        kBlur, Same, 12, /*still_layer=*/true);
+  row.shown_at_every_frame_from = 8;
+  DrawRow(row);
+}
+
 TEST_P(HonestHeavyPagesTest, GrayscaleAt4K) {
   DrawRow(FilteredRow("grayscale(1) at 4K", k4K, k4K, kGrayscale, Grayscale, 2));
 }

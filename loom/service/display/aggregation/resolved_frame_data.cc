@@ -93,6 +93,7 @@ void AggregationPassData::Reset() {
   will_draw = false;
   drawn_for_copy = false;
   copied = false;
+  drawn_ahead = DrawnAhead::kNo;
 }
 
 ResolvedPassData::ResolvedPassData(FixedPassData fixed_data) : fixed_(std::move(fixed_data)) {}
@@ -171,6 +172,7 @@ const base::flat_set<ResourceId>& ResolvedFrameData::UpdateForActiveFrame(
   whole_cost = std::min(whole_cost, kLargestPricedCost - frame_cost) + frame_cost;
   if (priced && whole_cost < kLargestPricedCost) whole_cost_ = whole_cost;
 
+  ForgetChangedPassesDrawnAhead(surface_->GetActiveFrameIndex());
   frame_index_ = surface_->GetActiveFrameIndex();
   root_pass_cost_ = client_frame_cost::PassCost(*passes.back(), cost_weights_);
   PruneAggregatedPassIds();
@@ -192,6 +194,7 @@ ResolvedPassData& ResolvedFrameData::AppendEmptyPass() {
   spare_passes_.pop_back();
   pass.fixed_.embedding_quads.clear();
   pass.fixed_.reached_from_root = false;
+  pass.fixed_.shows_surfaces = false;
   // Quad data is kept: ResolvePass writes every record, so a frame of the same size as the
   // last one needs no fill.
   pass.aggregation().Reset();
@@ -236,6 +239,7 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
           pass_by_id_.find(CompositorRenderPassDrawQuad::MaterialCast(quad)->render_pass_id);
       if (drawn == pass_by_id_.end()) return false;
       pass_data.embedding_quads.push_back(const_cast<DrawQuad*>(quad));
+      pass_data.shows_surfaces |= drawn->second->shows_surfaces();
       // What a draw of a pass costs grows with the pass's filters; once over the budget the
       // walk is needed anyway, which stops at the cut.
       if (whole_cost && *whole_cost + pass_cost > cost_budget_) {
@@ -248,6 +252,7 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
       }
     } else if (quad->material == DrawQuad::Material::kSurfaceContent) {
       pass_data.embedding_quads.push_back(const_cast<DrawQuad*>(quad));
+      pass_data.shows_surfaces = true;
     } else if (quad->material == DrawQuad::Material::kYuvVideoContent &&
                cost_budget_ != kNoBudget) {
       color_spaces_.Add(YUVVideoDrawQuad::MaterialCast(quad)->video_color_space);
@@ -471,6 +476,58 @@ const ResolvedPassData& ResolvedFrameData::GetRenderPassDataById(
 
 const gfx::Rect& ResolvedFrameData::GetDamageRect(bool include_per_quad_damage) const {
   return include_per_quad_damage ? damage_rect_ : GetRootRenderPassData().render_pass().damage_rect;
+}
+
+void ResolvedFrameData::ForgetChangedPassesDrawnAhead(uint64_t new_frame_index) {
+  if (drawn_ahead_ids_.empty() || new_frame_index == frame_index_) return;
+  const size_t before = drawn_ahead_ids_.size();
+  std::vector<AggregatedRenderPassId> stays;
+  // Only the frame right after the one they were drawn from tells what changed since.
+  if (new_frame_index == frame_index_ + 1) {
+    // In drawing order: a pass drawing a pass that changed changed too.
+    for (const ResolvedPassData& pass : resolved_passes_) {
+      const CompositorRenderPass& render_pass = pass.render_pass();
+      if (!std::binary_search(drawn_ahead_ids_.begin(), drawn_ahead_ids_.end(),
+                              pass.remapped_id()) ||
+          !render_pass.damage_rect.IsEmpty() || render_pass.has_damage_from_contributing_content) {
+        continue;
+      }
+      const bool draws_changed = std::any_of(
+          pass.embedding_quads().begin(), pass.embedding_quads().end(), [&](const DrawQuad* quad) {
+            if (quad->material != DrawQuad::Material::kCompositorRenderPass) return false;
+            const AggregatedRenderPassId drawn =
+                pass_by_id_.at(CompositorRenderPassDrawQuad::MaterialCast(quad)->render_pass_id)
+                    ->remapped_id();
+            return !std::binary_search(stays.begin(), stays.end(), drawn);
+          });
+      if (draws_changed) continue;
+      stays.insert(std::upper_bound(stays.begin(), stays.end(), pass.remapped_id()),
+                   pass.remapped_id());
+    }
+  }
+  drawn_ahead_ids_ = std::move(stays);
+  if (drawn_ahead_ids_.size() < before) NoteDrawnAheadLoss();
+}
+
+int64_t ResolvedFrameData::OwnCostOf(const ResolvedPassData& resolved_pass) const {
+  const CompositorRenderPass& pass = resolved_pass.render_pass();
+  client_frame_cost::PassQuadCosts quad_costs(pass.output_rect, cost_weights_);
+  int64_t cost = client_frame_cost::PassCost(pass, cost_weights_);
+  for (const DrawQuad* quad : pass.quad_list) {
+    int64_t quad_cost = quad_costs.Of(*quad);
+    if (converted_resources_.any() && converted_resources_.ConversionOf(*quad) ==
+                                          FrameConvertedResources::Conversion::kEachDraw) {
+      quad_cost += quad_costs.ConversionOfQuadOfState(*quad);
+    }
+    if (quad->material == DrawQuad::Material::kCompositorRenderPass) {
+      const ResolvedPassData& drawn =
+          *pass_by_id_.at(CompositorRenderPassDrawQuad::MaterialCast(quad)->render_pass_id);
+      quad_cost += client_frame_cost::PassDrawCost(*quad, drawn.render_pass(), pass.output_rect,
+                                                   cost_weights_);
+    }
+    cost = base::ClampAdd(cost, quad_cost);
+  }
+  return cost;
 }
 
 const gfx::Rect& ResolvedFrameData::GetOutputRect() const {

@@ -56,8 +56,20 @@ struct FixedPassData {
   bool is_root = false;
   // Drawn from the root pass through render-pass quads, or the root pass itself.
   bool reached_from_root = false;
+  // It or a pass it draws shows a surface, which may change while the frame does not.
+  bool shows_surfaces = false;
   // One per quad, in quad-list order.
   std::vector<ResolvedQuadData> quad_data;
+};
+
+// Whether a pass of a surface whose redraw is spread over several frames is drawn ahead of its
+// root pass, into a texture the renderer keeps until the root pass draws it.
+enum class DrawnAhead : uint8_t {
+  kNo,
+  // Drawn in this frame, which still shows the surface's kept drawing.
+  kNow,
+  // Drawn in an earlier frame; the renderer holds it, so the pass goes in empty.
+  kBefore,
 };
 
 // What one aggregation computes for a render pass; cleared when the aggregation ends.
@@ -83,6 +95,7 @@ struct AggregationPassData {
   // The pass is in the frame being built; a surface embedded again draws it from there
   // instead of adding it a second time under the same id.
   bool copied = false;
+  DrawnAhead drawn_ahead = DrawnAhead::kNo;
 };
 
 // How the display shows a surface whose client is beyond its share of the display's time.
@@ -117,6 +130,7 @@ class ResolvedPassData {
   AggregatedRenderPassId remapped_id() const { return fixed_.remapped_id; }
   bool is_root() const { return fixed_.is_root; }
   bool reached_from_root() const { return fixed_.reached_from_root; }
+  bool shows_surfaces() const { return fixed_.shows_surfaces; }
   // Whether the pass goes into the aggregated frame: a pass nothing draws costs nothing.
   bool IsDrawn() const { return fixed_.reached_from_root || aggregation_.drawn_for_copy; }
   const std::vector<DrawQuad*>& embedding_quads() const { return fixed_.embedding_quads; }
@@ -185,6 +199,8 @@ class ResolvedFrameData {
   // With per-quad damage: the root pass's damage united with what its quads carry.
   const gfx::Rect& GetDamageRect(bool include_per_quad_damage) const;
   const gfx::Rect& GetOutputRect() const;
+  // What drawing the pass's own quads costs, the passes it draws not included.
+  int64_t OwnCostOf(const ResolvedPassData& resolved_pass) const;
 
   int64_t cost_budget() const { return cost_budget_; }
   // What drawing the root pass alone costs, priced once a frame.
@@ -216,6 +232,30 @@ class ResolvedFrameData {
   // Past the bound on kept drawings: drawn, it is not kept; held, it is not shown.
   void DropKeptDrawing() { kept_drawing_ = KeptDrawing::kNone; }
   uint64_t kept_drawn_at() const { return kept_drawn_at_; }
+  // The passes drawn ahead of the root pass whose kept drawing is still what the frame draws,
+  // in id order; kept across the surface's frames, since a pass keeps its id from frame to
+  // frame.
+  std::vector<AggregatedRenderPassId>& drawn_ahead_ids() { return drawn_ahead_ids_; }
+  // How often the client's new frames changed passes drawn ahead, or the renderer let them go,
+  // before the root pass was drawn over them; at most kMostDrawnAheadLosses.
+  int drawn_ahead_losses() const { return drawn_ahead_losses_; }
+  static constexpr int kMostDrawnAheadLosses = 16;
+  // Passes drawn ahead were lost before the root pass was drawn over them.
+  void NoteDrawnAheadLoss() {
+    drawn_ahead_losses_ = std::min(drawn_ahead_losses_ + 1, kMostDrawnAheadLosses);
+  }
+  // The root pass was drawn over the passes drawn ahead, which stay kept.
+  void CompleteDrawingAhead() { drawn_ahead_losses_ = 0; }
+  // Drawn as the client sent it, nothing is kept ahead.
+  void EndDrawingAhead() {
+    drawn_ahead_ids_.clear();
+    drawn_ahead_losses_ = 0;
+  }
+  // No room to keep passes drawn ahead: the next drawing is made in one step.
+  void ForgoDrawingAhead() {
+    drawn_ahead_ids_.clear();
+    drawn_ahead_losses_ = kMostDrawnAheadLosses;
+  }
   // The record's node in the plan of aggregation `aggregation`, if that plan has one.
   std::optional<uint32_t> plan_node(uint64_t aggregation) const {
     return planned_in_ == aggregation ? std::optional<uint32_t>(plan_node_) : std::nullopt;
@@ -261,6 +301,9 @@ class ResolvedFrameData {
   // one of the last frame's where there is one left.
   ResolvedPassData& AppendEmptyPass();
   void PruneAggregatedPassIds();
+  // Of the passes drawn ahead, keeps those the frame of `new_frame_index` leaves as they were,
+  // where this record's frame is the one before it.
+  void ForgetChangedPassesDrawnAhead(uint64_t new_frame_index);
   // Sets each pass's `reached_from_root` and `has_unreached_passes_`.
   void MarkPassesReachedFromRoot();
   // Sets the passes' cuts, `over_budget_` and `drawn_cost_` for `cost_budget_`.
@@ -301,6 +344,8 @@ class ResolvedFrameData {
   KeptDrawing previous_kept_drawing_ = KeptDrawing::kNone;
   uint64_t kept_drawn_at_ = 0;
   bool kept_drawing_outdated_ = false;
+  std::vector<AggregatedRenderPassId> drawn_ahead_ids_;
+  int drawn_ahead_losses_ = 0;
   // Aggregations are counted from 1: none planned the record yet.
   uint64_t planned_in_ = 0;
   uint32_t plan_node_ = 0;

@@ -129,7 +129,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // client and in all. Past the bound the oldest goes: drawn, it is not kept; held, it is not
   // shown until its client's shares pay for its next drawing. A drawing its client paid for
   // goes last, so a held client's surfaces drawn for want of a kept drawing never push out
-  // another's.
+  // another's. Passes drawn ahead of a root pass are bounded alike per client, and have what
+  // room the drawings leave of the bound in all.
   static constexpr int64_t kKeptDrawingAreasPerClient = 2;
   static constexpr int64_t kKeptDrawingAreasInAll = 4;
   void OverrideCostCapacityForTesting(std::optional<int64_t> capacity) {
@@ -275,6 +276,23 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   ClientBudget& BudgetOf(const PlanNode& node);
   // The same, marked as claiming a share.
   ClientBudget& ClaimOf(const PlanNode& node);
+  // The redraws spread over frames (surface_aggregator_spread.cc). A surface shown from its
+  // kept drawing whose new frame costs more than its client's share is drawn pass by pass,
+  // each pass into a texture the renderer keeps, and its root pass last: the other clients'
+  // frames wait for one share or one pass of it, not for the whole.
+  bool SpreadsRedraw(const PlanNode& planned, const ClientBudget& budget) const;
+  // Draws ahead the passes not drawn yet that `allowance` pays for, at least one, and holds
+  // the surface; with none left, draws its root pass over them. Returns what is drawn. A pass
+  // the client's next frame changes is drawn again.
+  int64_t DrawAhead(PlanNode& planned, int64_t allowance);
+  // While the client is held, the passes drawn ahead stay in the frame, so the renderer keeps
+  // them.
+  void KeepDrawnAhead(PlanNode& planned);
+  // Past the bound on kept passes: what was to be drawn ahead is not, and the surface's next
+  // drawing is made whole.
+  void ForgoDrawingAhead(PlanNode& planned);
+  // A pass's area as its kept texture holds it.
+  int64_t KeptAreaOf(const gfx::Rect& output_rect) const;
   // The node whose client pays for draws of `owner` by a quad of `embedder`'s frame.
   const PlanNode& PayerOf(const PlanNode& embedder, const PlanNode& owner) const {
     return embedder.client == browser_client_id_ ? owner : embedder;
@@ -511,8 +529,13 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     // Shown as it was last drawn, or as `shown_instead`, the surface it took over from, was.
     bool held = false;
     ResolvedFrameData* shown_instead = nullptr;
-    // Drawn while its client is held, for want of a kept drawing: what that cost.
+    // Drawn while its client is held, for want of a kept drawing, or drawn ahead: what that
+    // cost.
     int64_t redrawn = 0;
+    // Its redraw is spread: passes drawn ahead now, or its root pass over them.
+    bool spread = false;
+    // What the passes drawn ahead of its root pass keep.
+    int64_t ahead_area = 0;
     // How often it is drawn uncut, and as the plan cuts it; both saturate.
     int64_t uncut_instances = 0;
     int64_t instances = 0;

@@ -385,12 +385,22 @@ void SurfaceAggregator::WalkDraws() {
         planned.held = planned.shown_instead != nullptr;
       }
       // Held, with its drawing shown again and none of it copied, a frame is priced only as far
-      // as a share can reach, which is all the division asks; drawn, as far as the limit.
+      // as a share can reach, which is all the division asks; drawn, or with passes drawn ahead
+      // to keep, as far as the limit.
       const int64_t limit =
-          planned.held && !kept_drawing_query_.is_null() ? cost_capacity_ : redraw_limit_;
+          planned.held && !kept_drawing_query_.is_null() && frame.drawn_ahead_ids().empty()
+              ? cost_capacity_
+              : redraw_limit_;
       frame.ApplyCostBudget(std::max<int64_t>(limit - owner_budget->spent, 0));
       if (frame.over_budget() && !planned.held) TraceRedrawLimit(owner);
       each = InstanceCost(frame, frame.drawn_cost());
+      if (planned.held) {
+        if (!planned.shown_instead) KeepDrawnAhead(planned);
+      } else if (SpreadsRedraw(planned, *owner_budget)) {
+        each = DrawAhead(planned, owner_budget->claim.share);
+      } else {
+        frame.EndDrawingAhead();
+      }
       owner_budget->spent += each;
       // Drawn whole while its client is held, it is paid for all the same.
       if (owner_budget->held && !planned.held) {
@@ -461,6 +471,9 @@ void SurfaceAggregator::SettleCredits() {
       planned.shown_instead->SetKeptDrawing(KeptDrawing::kHold, aggregations_planned_);
     } else if (planned.held) {
       kept_drawing = KeptDrawing::kHold;
+    } else if (planned.spread) {
+      // Drawn at last over its passes drawn ahead: kept, to be shown while the next is drawn.
+      kept_drawing = KeptDrawing::kRedraw;
     } else if (planned.client != browser_client_id_) {
       kept_drawing = BudgetOf(planned).kept_drawing;
     }
@@ -487,18 +500,16 @@ void SurfaceAggregator::BoundKeptDrawings() {
     const PlanNode& planned = plan_nodes_[node];
     const ResolvedFrameData& kept = planned.shown_instead ? *planned.shown_instead : *planned.frame;
     if (!kept.has_kept_drawing()) continue;
-    gfx::Size size = kept.GetOutputRect().size();
-    if (max_render_target_size_ > 0) {
-      size.SetToMin(gfx::Size(max_render_target_size_, max_render_target_size_));
-    }
     int rank = 0;
     if (planned.held) {
       rank = 1;
     } else if (planned.client != browser_client_id_ && BudgetOf(planned).held) {
       rank = 2;
     }
-    kept_candidates_.push_back(
-        {.rank = rank, .drawn_at = kept.kept_drawn_at(), .area = size.GetArea(), .node = node});
+    kept_candidates_.push_back({.rank = rank,
+                                .drawn_at = kept.kept_drawn_at(),
+                                .area = KeptAreaOf(kept.GetOutputRect()),
+                                .node = node});
   }
   if (kept_candidates_.empty()) return;
   std::stable_sort(kept_candidates_.begin(), kept_candidates_.end(),
@@ -517,11 +528,24 @@ void SurfaceAggregator::BoundKeptDrawings() {
     }
     DropKeptDrawing(candidate.node, /*shown=*/candidate.rank == 0);
   }
+  // Passes drawn ahead have what room the drawings leave.
+  kept_area_of_client_.clear();
+  for (PlanNode& planned : plan_nodes_) {
+    if (planned.ahead_area == 0) continue;
+    int64_t& client_area = kept_area_of_client_[planned.client];
+    if (planned.ahead_area <= room && planned.ahead_area <= per_client - client_area) {
+      room -= planned.ahead_area;
+      client_area += planned.ahead_area;
+      continue;
+    }
+    ForgoDrawingAhead(planned);
+  }
 }
 
 void SurfaceAggregator::DropKeptDrawing(uint32_t node, bool shown) {
   PlanNode& planned = plan_nodes_[node];
   (planned.shown_instead ? planned.shown_instead : planned.frame)->DropKeptDrawing();
+  planned.frame->EndDrawingAhead();
   if (shown) return;
   TRACE_EVENT_INSTANT1("loom", "SurfaceAggregator::KeptDrawingDropped", TRACE_EVENT_SCOPE_THREAD,
                        "client", planned.client);

@@ -51,8 +51,9 @@ int CountMaterial(const AggregatedFrame& frame, DrawQuad::Material material) {
 }
 
 // Every pass quad draws a pass listed before it, every pass but the root and those copied is
-// drawn, no id twice.
-void ExpectWhole(const AggregatedFrame& frame) {
+// drawn, no id twice. With `passes_drawn_ahead`, a kept pass that nothing draws may be drawn
+// ahead, to be shown later.
+void ExpectWhole(const AggregatedFrame& frame, bool passes_drawn_ahead = false) {
   ASSERT_FALSE(frame.render_passes.empty());
   std::set<AggregatedRenderPassId> listed;
   std::set<AggregatedRenderPassId> drawn;
@@ -65,6 +66,7 @@ void ExpectWhole(const AggregatedFrame& frame) {
     }
     EXPECT_TRUE(listed.insert(pass->id).second) << "pass " << pass->id.GetUnsafeValue() << " twice";
     if (!pass->copy_requests.empty()) drawn.insert(pass->id);
+    if (passes_drawn_ahead && pass->cache_render_pass) drawn.insert(pass->id);
   }
   listed.erase(frame.render_passes.back()->id);
   EXPECT_EQ(listed, drawn);
@@ -1030,6 +1032,156 @@ TEST_F(SurfaceAggregatorBudgetTest, AHeldSurfaceWhoseDrawingIsKeptGoesInEmpty) {
     return;
   }
   ADD_FAILURE() << "never drawn again";
+}
+
+// A redraw that costs a client several shares is spread over frames: its passes are drawn
+// ahead, a share's worth a frame in drawing order, into kept passes, while its kept drawing is
+// shown; then its root pass draws over them. The client sends a new frame every frame. Passes
+// it leaves as they were stay kept: once drawn, only its root pass is drawn again, every frame.
+// Passes it changes are drawn again, in larger steps until one step draws all, so what is shown
+// is always one frame. Nothing is shown in part, and the good client beside it is drawn whole
+// every frame.
+TEST_F(SurfaceAggregatorBudgetTest, AHeavyRedrawIsSpreadOverFramesPassByPass) {
+  std::set<AggregatedRenderPassId> kept_by_renderer;
+  aggregator_.SetKeptDrawingQuery(
+      base::BindRepeating([](const std::set<AggregatedRenderPassId>* kept,
+                             AggregatedRenderPassId id) { return kept->contains(id); },
+                          base::Unretained(&kept_by_renderer)));
+  constexpr int kPasses = 200;
+  aggregator_.OverrideCostCapacityForTesting(int64_t{1} << 40);
+  int good_quads = 0;
+  Submit(good_, GoodFrame(&good_quads));
+  Submit(hostile_, ChainedPassesFrame(kPasses));
+  Submit(browser_, BrowserFrame(/*merge_clients=*/false));
+  (void)Aggregate(browser_id_);
+  const int64_t good_demand = aggregator_.GetLatestFrameData(good_id_)->demand();
+  const int64_t hostile_demand = aggregator_.GetLatestFrameData(hostile_id_)->demand();
+  // The good client's demand is its share; the rest, a few times less than it asks, the
+  // other's.
+  aggregator_.OverrideCostCapacityForTesting(2 * good_demand);
+  ASSERT_GT(hostile_demand, 5 * good_demand);
+
+  for (const bool passes_change : {false, true}) {
+    SCOPED_TRACE(passes_change ? "new frames change every pass" : "new frames change the root");
+    hostile_id_ = MakeId(FrameSinkId(40 + passes_change, 1));
+    hostile_ = CreateSurface(other_client_, hostile_id_, kPageSize);
+    Submit(browser_, BrowserFrame(/*merge_clients=*/false));
+    kept_by_renderer.clear();
+    int completed = 0;
+    int most_drawn = 0;
+    for (int frame_number = 0; frame_number < 60; ++frame_number) {
+      Submit(good_, GoodFrame(&good_quads));
+      CompositorFrame hostile_frame = ChainedPassesFrame(kPasses);
+      if (!passes_change) {
+        for (size_t i = 0; i + 1 < hostile_frame.render_pass_list.size(); ++i)
+          hostile_frame.render_pass_list[i]->damage_rect = gfx::Rect();
+      }
+      Submit(hostile_, std::move(hostile_frame));
+      const AggregatedFrame frame = Aggregate(browser_id_);
+      ExpectWhole(frame, /*passes_drawn_ahead=*/true);
+      EXPECT_EQ(CountSolidQuads(frame, kGoodColor), good_quads);
+      const int drawn = CountSolidQuads(frame, kHostileColor);
+      // A pass that goes in empty shows what the renderer kept of it.
+      for (const auto& pass : frame.render_passes) {
+        if (!pass->quad_list.empty()) continue;
+        EXPECT_TRUE(pass->cache_render_pass);
+        EXPECT_FALSE(pass->has_damage_from_contributing_content);
+        EXPECT_TRUE(kept_by_renderer.contains(pass->id));
+      }
+      const AggregatedRenderPass* root = RootPassOf(frame, hostile_id_);
+      ASSERT_TRUE(root);
+      // The first frame draws it whole: it has no drawing kept yet.
+      if (frame_number > 0) {
+        most_drawn = std::max(most_drawn, drawn);
+        if (!root->quad_list.empty()) {
+          ++completed;
+          if (passes_change) {
+            EXPECT_EQ(drawn, kPasses);
+          } else {
+            EXPECT_LT(drawn, kPasses);
+          }
+        }
+      }
+      // As a renderer keeps the passes of the frame it was asked to keep, and lets the rest go.
+      kept_by_renderer.clear();
+      for (const auto& pass : frame.render_passes) {
+        if (pass->cache_render_pass) kept_by_renderer.insert(pass->id);
+      }
+    }
+    if (passes_change) {
+      EXPECT_GE(completed, 3);
+    } else {
+      // A share's worth of the redraw a frame; then its root pass alone, within its share.
+      EXPECT_LE(most_drawn, kPasses / 3);
+      EXPECT_GE(completed, 40);
+    }
+  }
+}
+
+// A pass that shows another surface may show it changed while its own client's frame stays the
+// same: it is never kept ahead, but drawn with the root pass, whole, each time that is drawn.
+TEST_F(SurfaceAggregatorBudgetTest, APassShowingASurfaceIsDrawnWithTheRootPass) {
+  std::set<AggregatedRenderPassId> kept_by_renderer;
+  aggregator_.SetKeptDrawingQuery(
+      base::BindRepeating([](const std::set<AggregatedRenderPassId>* kept,
+                             AggregatedRenderPassId id) { return kept->contains(id); },
+                          base::Unretained(&kept_by_renderer)));
+  constexpr uint64_t kShowingPass = 1000;
+  const auto hostile_frame = [&] {
+    CompositorFrame frame = ChainedPassesFrame(200);
+    const gfx::Rect rect(100, 100);
+    CompositorRenderPass* showing = AddPass(frame, kShowingPass, rect, gfx::Rect());
+    AddState(showing, rect);
+    AddSurfaceQuad(showing, rect, good_id_);
+    // Before the root pass, which stays last.
+    std::iter_swap(frame.render_pass_list.end() - 2, frame.render_pass_list.end() - 1);
+    for (size_t i = 0; i + 1 < frame.render_pass_list.size(); ++i)
+      frame.render_pass_list[i]->damage_rect = gfx::Rect();
+    CompositorRenderPass* root = frame.render_pass_list.back().get();
+    AddState(root, rect);
+    AddPassQuad(root, rect, kShowingPass);
+    return frame;
+  };
+  aggregator_.OverrideCostCapacityForTesting(int64_t{1} << 40);
+  int good_quads = 0;
+  Submit(good_, GoodFrame(&good_quads));
+  Submit(hostile_, hostile_frame());
+  Submit(browser_, BrowserFrame(/*merge_clients=*/false));
+  (void)Aggregate(browser_id_);
+  const int64_t good_demand = aggregator_.GetLatestFrameData(good_id_)->demand();
+  aggregator_.OverrideCostCapacityForTesting(3 * good_demand);
+  const AggregatedRenderPassId showing_id =
+      aggregator_.GetLatestFrameData(hostile_id_)
+          ->GetRenderPassDataById(CompositorRenderPassId::FromUnsafeValue(kShowingPass))
+          .remapped_id();
+
+  int drawn_over_kept_passes = 0;
+  for (int frame_number = 0; frame_number < 40; ++frame_number) {
+    Submit(good_, GoodFrame(&good_quads));
+    Submit(hostile_, hostile_frame());
+    const AggregatedFrame frame = Aggregate(browser_id_);
+    ExpectWhole(frame, /*passes_drawn_ahead=*/true);
+    const AggregatedRenderPass* root = RootPassOf(frame, hostile_id_);
+    ASSERT_TRUE(root);
+    const AggregatedRenderPass* showing = nullptr;
+    int kept_passes = 0;
+    for (const auto& pass : frame.render_passes) {
+      if (pass->id == showing_id) showing = pass.get();
+      kept_passes += pass->quad_list.empty() && pass->cache_render_pass;
+    }
+    if (showing) {
+      EXPECT_FALSE(showing->quad_list.empty());
+    }
+    if (!root->quad_list.empty()) {
+      ASSERT_TRUE(showing);
+      drawn_over_kept_passes += kept_passes > 100;
+    }
+    kept_by_renderer.clear();
+    for (const auto& pass : frame.render_passes) {
+      if (pass->cache_render_pass) kept_by_renderer.insert(pass->id);
+    }
+  }
+  EXPECT_GT(drawn_over_kept_passes, 3);
 }
 
 // A held client's new surface, taking over from a held one, shows the held drawing while its

@@ -238,7 +238,10 @@ void SurfaceAggregator::EmitSurfaceContent(
   const bool kept_drawing_only = ShowsKeptDrawingOnly(resolved_frame);
   for (ResolvedPassData& resolved_pass : resolved_frame.resolved_passes()) {
     if (merge && resolved_pass.is_root()) continue;
-    if (kept_drawing_only && !resolved_pass.is_root()) continue;
+    if (kept_drawing_only && !resolved_pass.is_root() &&
+        resolved_pass.aggregation().drawn_ahead == DrawnAhead::kNo) {
+      continue;
+    }
     // Passes drawn only for copies wait with the copies.
     if (resolved_frame.kept_drawing() == KeptDrawing::kHold && !resolved_pass.reached_from_root())
       continue;
@@ -314,7 +317,12 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
                                  const gfx::Transform& to_root_target,
                                  const std::optional<gfx::Rect>& dest_root_target_clip_rect) {
   const CompositorRenderPass& source = resolved_pass.render_pass();
-  const bool kept_drawing_only = ShowsKeptDrawingOnly(resolved_frame);
+  const DrawnAhead drawn_ahead = resolved_pass.aggregation().drawn_ahead;
+  // Held with its drawing kept, or drawn ahead in a frame before: the renderer shows what it
+  // holds.
+  const bool kept_drawing_only =
+      drawn_ahead == DrawnAhead::kBefore ||
+      (drawn_ahead == DrawnAhead::kNo && ShowsKeptDrawingOnly(resolved_frame));
   std::unique_ptr<AggregatedRenderPass> pass = kept_drawing_only
                                                    ? std::make_unique<AggregatedRenderPass>()
                                                    : MakePassFor(resolved_pass);
@@ -340,6 +348,10 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
     pass->cache_render_pass = true;
     pass->has_damage_from_contributing_content =
         resolved_frame.kept_drawing() == KeptDrawing::kRedraw;
+  }
+  if (drawn_ahead != DrawnAhead::kNo) {
+    pass->cache_render_pass = true;
+    pass->has_damage_from_contributing_content = drawn_ahead == DrawnAhead::kNow;
   }
   if (!kept_drawing_only) {
     CopyQuadsToPass(resolved_frame, resolved_pass, pass.get(),

@@ -1,0 +1,154 @@
+// Redraws spread over frames. A client beyond its share is shown from its kept drawing until its
+// shares have paid for the next; drawn in one frame, that next drawing would make every other
+// client's frame wait for all of it. Instead its passes are drawn ahead a share's worth a frame,
+// in drawing order, into textures the renderer keeps, while the display still shows the kept
+// drawing; once all are drawn, its root pass draws over them and the new drawing is shown whole.
+// The passes stay kept while the client's new frames leave them as they were, so a page whose
+// heavy layers stand still redraws only what moves; what a new frame changes is drawn again, so
+// the drawing shown is always of one frame.
+
+#include <algorithm>
+
+#include "loom/service/display/aggregation/surface_aggregator.h"
+#include "loom/service/surfaces/surface.h"
+#include "platform/base/numerics/clamped_math.h"
+
+namespace loom {
+
+namespace {
+
+// A pass showing a surface is drawn with the root pass: the surface may have changed since.
+bool MayDrawAhead(const ResolvedPassData& pass) {
+  return !pass.is_root() && pass.reached_from_root() && pass.budget_cut().within_budget &&
+         !pass.shows_surfaces();
+}
+
+}  // namespace
+
+int64_t SurfaceAggregator::KeptAreaOf(const gfx::Rect& output_rect) const {
+  gfx::Size size = output_rect.size();
+  if (max_render_target_size_ > 0)
+    size.SetToMin(gfx::Size(max_render_target_size_, max_render_target_size_));
+  return size.GetArea();
+}
+
+bool SurfaceAggregator::SpreadsRedraw(const PlanNode& planned, const ClientBudget& budget) const {
+  const ResolvedFrameData& frame = *planned.frame;
+  // Drawn ahead only where the renderer tells what it keeps, and over a drawing it keeps.
+  if (kept_drawing_query_.is_null() || planned.shown_instead || !KeepsDrawing(frame)) return false;
+  // A copy reads its passes as one frame draws them.
+  if (frame.surface()->HasCopyOutputRequests()) return false;
+  if (time_scales_.Charge(planned.client, frame.drawn_cost()) <= budget.claim.share) return false;
+  // Every pass it draws ahead is kept for a while: past the bound on one client's kept
+  // drawings, it is drawn whole instead.
+  int64_t area = 0;
+  for (const ResolvedPassData& pass : frame.resolved_passes()) {
+    if (MayDrawAhead(pass)) area = base::ClampAdd(area, KeptAreaOf(pass.render_pass().output_rect));
+  }
+  return area <= base::ClampMul(display_area_, kKeptDrawingAreasPerClient);
+}
+
+int64_t SurfaceAggregator::DrawAhead(PlanNode& planned, int64_t allowance) {
+  ResolvedFrameData& frame = *planned.frame;
+  std::vector<AggregatedRenderPassId>& ids = frame.drawn_ahead_ids();
+  planned.spread = true;
+  planned.ahead_area = 0;
+  // What the root pass draws with it: the passes showing surfaces.
+  int64_t root_cost = frame.OwnCostOf(frame.GetRootRenderPassData());
+  bool complete = true;
+  bool lost = false;
+  for (ResolvedPassData& pass : frame.resolved_passes()) {
+    if (pass.is_root() || !pass.reached_from_root() || !pass.budget_cut().within_budget) continue;
+    if (!MayDrawAhead(pass)) {
+      root_cost = base::ClampAdd(root_cost, frame.OwnCostOf(pass));
+      continue;
+    }
+    const auto at = std::lower_bound(ids.begin(), ids.end(), pass.remapped_id());
+    if (at == ids.end() || *at != pass.remapped_id()) {
+      complete = false;
+    } else if (kept_drawing_query_.Run(pass.remapped_id())) {
+      pass.aggregation().drawn_ahead = DrawnAhead::kBefore;
+      planned.ahead_area =
+          base::ClampAdd(planned.ahead_area, KeptAreaOf(pass.render_pass().output_rect));
+    } else {
+      // Let go by the renderer, or never given a texture: drawn again, in a larger step.
+      ids.erase(at);
+      complete = false;
+      lost = true;
+    }
+  }
+  if (lost) frame.NoteDrawnAheadLoss();
+  if (complete) {
+    frame.CompleteDrawingAhead();
+    return root_cost;
+  }
+
+  // A client whose new frames keep changing what was drawn ahead is drawn in fewer, larger
+  // steps, down to one: it is never left waiting for a drawing that cannot finish.
+  allowance = base::ClampMul(allowance, int64_t{1} << frame.drawn_ahead_losses());
+  int64_t drawn = 0;
+  bool taken = false;
+  complete = true;
+  for (ResolvedPassData& pass : frame.resolved_passes()) {
+    if (!MayDrawAhead(pass)) continue;
+    const auto at = std::lower_bound(ids.begin(), ids.end(), pass.remapped_id());
+    if (at != ids.end() && *at == pass.remapped_id()) continue;
+    // In drawing order, so that every pass drawn finds the passes it draws drawn already.
+    const int64_t cost = frame.OwnCostOf(pass);
+    if (taken && time_scales_.Charge(planned.client, base::ClampAdd(drawn, cost)) > allowance) {
+      complete = false;
+      break;
+    }
+    taken = true;
+    drawn = base::ClampAdd(drawn, cost);
+    AggregationPassData& data = pass.aggregation();
+    data.drawn_ahead = DrawnAhead::kNow;
+    // Drawn whole, whatever the damage: the texture is shown later.
+    data.in_cached_render_pass = true;
+    ids.insert(at, pass.remapped_id());
+    planned.ahead_area =
+        base::ClampAdd(planned.ahead_area, KeptAreaOf(pass.render_pass().output_rect));
+  }
+  // What is left fits with the root pass: the root pass draws over it now.
+  const int64_t whole = base::ClampAdd(drawn, root_cost);
+  if (complete && time_scales_.Charge(planned.client, whole) <= allowance) {
+    frame.CompleteDrawingAhead();
+    return whole;
+  }
+  planned.held = true;
+  planned.redrawn = drawn;
+  return drawn;
+}
+
+void SurfaceAggregator::KeepDrawnAhead(PlanNode& planned) {
+  ResolvedFrameData& frame = *planned.frame;
+  const std::vector<AggregatedRenderPassId>& ids = frame.drawn_ahead_ids();
+  if (ids.empty()) return;
+  planned.ahead_area = 0;
+  for (ResolvedPassData& pass : frame.resolved_passes()) {
+    if (!MayDrawAhead(pass)) continue;
+    if (!std::binary_search(ids.begin(), ids.end(), pass.remapped_id()) ||
+        !kept_drawing_query_.Run(pass.remapped_id())) {
+      continue;
+    }
+    pass.aggregation().drawn_ahead = DrawnAhead::kBefore;
+    planned.ahead_area =
+        base::ClampAdd(planned.ahead_area, KeptAreaOf(pass.render_pass().output_rect));
+  }
+}
+
+void SurfaceAggregator::ForgoDrawingAhead(PlanNode& planned) {
+  ResolvedFrameData& frame = *planned.frame;
+  // Drawn, the surface draws those passes itself; held, it shows its kept drawing alone.
+  for (ResolvedPassData& pass : frame.resolved_passes())
+    pass.aggregation().drawn_ahead = DrawnAhead::kNo;
+  frame.ForgoDrawingAhead();
+  planned.ahead_area = 0;
+  if (!planned.held) return;
+  // Not drawn after all.
+  int64_t& credit = client_credits_[planned.client];
+  credit = base::ClampAdd(credit, time_scales_.Charge(planned.client, planned.redrawn));
+  planned.redrawn = 0;
+}
+
+}  // namespace loom
