@@ -232,6 +232,21 @@ class SurfaceAggregatorBudgetTest : public SurfaceAggregatorTestBase {
     return frame;
   }
 
+  // Answers the aggregator as a renderer does that keeps the passes its last frame asked it to
+  // keep, and lets the rest go.
+  void KeepPassesAsARenderer() {
+    aggregator_.SetKeptDrawingQuery(
+        base::BindRepeating([](const std::set<AggregatedRenderPassId>* kept,
+                               AggregatedRenderPassId id) { return kept->contains(id); },
+                            base::Unretained(&kept_by_renderer_)));
+  }
+  void RendererDrew(const AggregatedFrame& frame) {
+    kept_by_renderer_.clear();
+    for (const auto& pass : frame.render_passes) {
+      if (pass->cache_render_pass) kept_by_renderer_.insert(pass->id);
+    }
+  }
+
   // How the last aggregation showed the surface.
   KeptDrawing KeptOf(const SurfaceId& id) {
     return aggregator_.GetLatestFrameData(id)->kept_drawing();
@@ -247,7 +262,7 @@ class SurfaceAggregatorBudgetTest : public SurfaceAggregatorTestBase {
     return nullptr;
   }
 
-
+  std::set<AggregatedRenderPassId> kept_by_renderer_;
   const SurfaceId browser_id_;
   const SurfaceId good_id_;
   SurfaceId hostile_id_;
@@ -1042,11 +1057,7 @@ TEST_F(SurfaceAggregatorBudgetTest, AHeldSurfaceWhoseDrawingIsKeptGoesInEmpty) {
 // is always one frame. Nothing is shown in part, and the good client beside it is drawn whole
 // every frame.
 TEST_F(SurfaceAggregatorBudgetTest, AHeavyRedrawIsSpreadOverFramesPassByPass) {
-  std::set<AggregatedRenderPassId> kept_by_renderer;
-  aggregator_.SetKeptDrawingQuery(
-      base::BindRepeating([](const std::set<AggregatedRenderPassId>* kept,
-                             AggregatedRenderPassId id) { return kept->contains(id); },
-                          base::Unretained(&kept_by_renderer)));
+  KeepPassesAsARenderer();
   constexpr int kPasses = 200;
   aggregator_.OverrideCostCapacityForTesting(int64_t{1} << 40);
   int good_quads = 0;
@@ -1066,7 +1077,7 @@ TEST_F(SurfaceAggregatorBudgetTest, AHeavyRedrawIsSpreadOverFramesPassByPass) {
     hostile_id_ = MakeId(FrameSinkId(40 + passes_change, 1));
     hostile_ = CreateSurface(other_client_, hostile_id_, kPageSize);
     Submit(browser_, BrowserFrame(/*merge_clients=*/false));
-    kept_by_renderer.clear();
+    kept_by_renderer_.clear();
     int completed = 0;
     int most_drawn = 0;
     for (int frame_number = 0; frame_number < 60; ++frame_number) {
@@ -1086,7 +1097,7 @@ TEST_F(SurfaceAggregatorBudgetTest, AHeavyRedrawIsSpreadOverFramesPassByPass) {
         if (!pass->quad_list.empty()) continue;
         EXPECT_TRUE(pass->cache_render_pass);
         EXPECT_FALSE(pass->has_damage_from_contributing_content);
-        EXPECT_TRUE(kept_by_renderer.contains(pass->id));
+        EXPECT_TRUE(kept_by_renderer_.contains(pass->id));
       }
       const AggregatedRenderPass* root = RootPassOf(frame, hostile_id_);
       ASSERT_TRUE(root);
@@ -1102,11 +1113,7 @@ TEST_F(SurfaceAggregatorBudgetTest, AHeavyRedrawIsSpreadOverFramesPassByPass) {
           }
         }
       }
-      // As a renderer keeps the passes of the frame it was asked to keep, and lets the rest go.
-      kept_by_renderer.clear();
-      for (const auto& pass : frame.render_passes) {
-        if (pass->cache_render_pass) kept_by_renderer.insert(pass->id);
-      }
+      RendererDrew(frame);
     }
     if (passes_change) {
       EXPECT_GE(completed, 3);
@@ -1121,11 +1128,7 @@ TEST_F(SurfaceAggregatorBudgetTest, AHeavyRedrawIsSpreadOverFramesPassByPass) {
 // A pass that shows another surface may show it changed while its own client's frame stays the
 // same: it is never kept ahead, but drawn with the root pass, whole, each time that is drawn.
 TEST_F(SurfaceAggregatorBudgetTest, APassShowingASurfaceIsDrawnWithTheRootPass) {
-  std::set<AggregatedRenderPassId> kept_by_renderer;
-  aggregator_.SetKeptDrawingQuery(
-      base::BindRepeating([](const std::set<AggregatedRenderPassId>* kept,
-                             AggregatedRenderPassId id) { return kept->contains(id); },
-                          base::Unretained(&kept_by_renderer)));
+  KeepPassesAsARenderer();
   constexpr uint64_t kShowingPass = 1000;
   const auto hostile_frame = [&] {
     CompositorFrame frame = ChainedPassesFrame(200);
@@ -1176,10 +1179,7 @@ TEST_F(SurfaceAggregatorBudgetTest, APassShowingASurfaceIsDrawnWithTheRootPass) 
       ASSERT_TRUE(showing);
       drawn_over_kept_passes += kept_passes > 100;
     }
-    kept_by_renderer.clear();
-    for (const auto& pass : frame.render_passes) {
-      if (pass->cache_render_pass) kept_by_renderer.insert(pass->id);
-    }
+    RendererDrew(frame);
   }
   EXPECT_GT(drawn_over_kept_passes, 3);
 }
@@ -1235,11 +1235,7 @@ TEST_F(SurfaceAggregatorBudgetTest, ASurfaceTakingOverFromAHeldOneShowsItsDrawin
 // out, its embedder's background shown, until its client has paid for its next drawing: every
 // surface is drawn whole, shown as last drawn or left out, and drawn again in its turn.
 TEST_F(SurfaceAggregatorBudgetTest, KeptDrawingsAreBoundedPerClientAndInAll) {
-  std::set<AggregatedRenderPassId> kept_by_renderer;
-  aggregator_.SetKeptDrawingQuery(
-      base::BindRepeating([](const std::set<AggregatedRenderPassId>* kept,
-                             AggregatedRenderPassId id) { return kept->contains(id); },
-                          base::Unretained(&kept_by_renderer)));
+  KeepPassesAsARenderer();
   struct Case {
     const char* name;
     // The client of each display-sized surface.
@@ -1262,11 +1258,7 @@ TEST_F(SurfaceAggregatorBudgetTest, KeptDrawingsAreBoundedPerClientAndInAll) {
     const auto aggregate = [&] {
       Submit(browser_, Embedding(kBrowserSize, placed));
       AggregatedFrame frame = Aggregate(browser_id_);
-      // As a renderer keeps what the frame asks it to keep and lets the rest go.
-      kept_by_renderer.clear();
-      for (const auto& pass : frame.render_passes) {
-        if (pass->cache_render_pass) kept_by_renderer.insert(pass->id);
-      }
+      RendererDrew(frame);
       return frame;
     };
     // Room for each client's frames a third of the time.
