@@ -1,6 +1,7 @@
 #ifndef LOOM_SERVICE_DISPLAY_AGGREGATION_RESOLVED_FRAME_DATA_H_
 #define LOOM_SERVICE_DISPLAY_AGGREGATION_RESOLVED_FRAME_DATA_H_
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>

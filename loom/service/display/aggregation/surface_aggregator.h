@@ -282,8 +282,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // frames wait for one share or one pass of it, not for the whole.
   bool SpreadsRedraw(const PlanNode& planned, const ClientBudget& budget) const;
   // Draws ahead the passes not drawn yet that `allowance` pays for, at least one, and holds
-  // the surface; with none left, draws its root pass over them. Returns what is drawn. A pass
-  // the client's next frame changes is drawn again.
+  // the surface; with none left, or the rest fitting with the root pass, draws the root pass
+  // over them. Returns what is drawn. A pass the client's next frame changes is drawn again.
   int64_t DrawAhead(PlanNode& planned, int64_t allowance);
   // While the client is held, the passes drawn ahead stay in the frame, so the renderer keeps
   // them.
