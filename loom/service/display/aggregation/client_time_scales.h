@@ -27,9 +27,9 @@ struct ClientDrawTime {
 // the display's typical other content (the median rate of the others, the browser's included; a
 // wall clock on a busy machine varies that much), because its shapes are ones the price does not
 // foresee, is charged its price as many times over as its unit takes longer; one within is
-// charged its price, which also bounds what a frame never measured may
-// cost. Holding honest clients of an overloaded display in turn would cost each a pass of its own
-// and slow the display further.
+// charged its price, which also bounds what a frame never measured may cost. Holding honest
+// clients of an overloaded display in turn would cost each a pass of its own and slow the
+// display further.
 class ClientTimeScales {
  public:
   // Scales are in sixteenths.

@@ -394,20 +394,11 @@ bool ResolvedFrameData::SpendOnPassTree(ResolvedPassData& start, int64_t& left) 
     };
     while (!newly_drawn && kept_quads < quad_count) {
       const DrawQuad& quad = *pass.quad_list.ElementAt(kept_quads);
-      int64_t cost = quad_costs.Of(quad);
-      if (converted_resources_.any() && converted_resources_.ConversionOf(quad) ==
-                                            FrameConvertedResources::Conversion::kEachDraw) {
-        cost += quad_costs.ConversionOfQuadOfState(quad);
-      }
-      if (quad.material == DrawQuad::Material::kCompositorRenderPass) {
-        ResolvedPassData& drawn =
-            *pass_by_id_.at(CompositorRenderPassDrawQuad::MaterialCast(&quad)->render_pass_id);
-        cost += client_frame_cost::PassDrawCost(quad, drawn.render_pass(), pass.output_rect,
-                                                cost_weights_);
-        if (!drawn.budget_cut().within_budget) {
-          newly_drawn = &drawn;
-          cost += client_frame_cost::PassCost(drawn.render_pass(), cost_weights_);
-        }
+      ResolvedPassData* drawn = nullptr;
+      int64_t cost = DrawCostOf(quad, pass.output_rect, quad_costs, &drawn);
+      if (drawn && !drawn->budget_cut().within_budget) {
+        newly_drawn = drawn;
+        cost += client_frame_cost::PassCost(drawn->render_pass(), cost_weights_);
       }
       if (cost > left) {
         store_cut();
@@ -481,7 +472,9 @@ const gfx::Rect& ResolvedFrameData::GetDamageRect(bool include_per_quad_damage) 
 void ResolvedFrameData::ForgetChangedPassesDrawnAhead(uint64_t new_frame_index) {
   if (drawn_ahead_ids_.empty() || new_frame_index == frame_index_) return;
   const size_t before = drawn_ahead_ids_.size();
-  std::vector<AggregatedRenderPassId> stays;
+  // Built in the storage of the last list built, which then holds this one's for the next.
+  std::vector<AggregatedRenderPassId>& stays = drawn_ahead_scratch_;
+  stays.clear();
   // Only the frame right after the one they were drawn from tells what changed since.
   if (new_frame_index == frame_index_ + 1) {
     // In drawing order: a pass drawing a pass that changed changed too.
@@ -505,7 +498,7 @@ void ResolvedFrameData::ForgetChangedPassesDrawnAhead(uint64_t new_frame_index) 
                    pass.remapped_id());
     }
   }
-  drawn_ahead_ids_ = std::move(stays);
+  std::swap(drawn_ahead_ids_, stays);
   if (drawn_ahead_ids_.size() < before) NoteDrawnAheadLoss();
 }
 
@@ -514,18 +507,24 @@ int64_t ResolvedFrameData::OwnCostOf(const ResolvedPassData& resolved_pass) cons
   client_frame_cost::PassQuadCosts quad_costs(pass.output_rect, cost_weights_);
   int64_t cost = client_frame_cost::PassCost(pass, cost_weights_);
   for (const DrawQuad* quad : pass.quad_list) {
-    int64_t quad_cost = quad_costs.Of(*quad);
-    if (converted_resources_.any() && converted_resources_.ConversionOf(*quad) ==
-                                          FrameConvertedResources::Conversion::kEachDraw) {
-      quad_cost += quad_costs.ConversionOfQuadOfState(*quad);
-    }
-    if (quad->material == DrawQuad::Material::kCompositorRenderPass) {
-      const ResolvedPassData& drawn =
-          *pass_by_id_.at(CompositorRenderPassDrawQuad::MaterialCast(quad)->render_pass_id);
-      quad_cost += client_frame_cost::PassDrawCost(*quad, drawn.render_pass(), pass.output_rect,
-                                                   cost_weights_);
-    }
-    cost = base::ClampAdd(cost, quad_cost);
+    ResolvedPassData* drawn = nullptr;
+    cost = base::ClampAdd(cost, DrawCostOf(*quad, pass.output_rect, quad_costs, &drawn));
+  }
+  return cost;
+}
+
+int64_t ResolvedFrameData::DrawCostOf(const DrawQuad& quad, const gfx::Rect& pass_rect,
+                                      client_frame_cost::PassQuadCosts& quad_costs,
+                                      ResolvedPassData** drawn) const {
+  int64_t cost = quad_costs.Of(quad);
+  if (converted_resources_.any() &&
+      converted_resources_.ConversionOf(quad) == FrameConvertedResources::Conversion::kEachDraw) {
+    cost += quad_costs.ConversionOfQuadOfState(quad);
+  }
+  if (quad.material == DrawQuad::Material::kCompositorRenderPass) {
+    *drawn = pass_by_id_.at(CompositorRenderPassDrawQuad::MaterialCast(&quad)->render_pass_id);
+    cost +=
+        client_frame_cost::PassDrawCost(quad, (*drawn)->render_pass(), pass_rect, cost_weights_);
   }
   return cost;
 }

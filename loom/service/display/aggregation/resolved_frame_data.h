@@ -309,6 +309,10 @@ class ResolvedFrameData {
   void MarkPassesReachedFromRoot();
   // Sets the passes' cuts, `over_budget_` and `drawn_cost_` for `cost_budget_`.
   void SpendCostBudget();
+  // What drawing `quad` of a pass of `pass_rect` costs, read with `quad_costs` of that pass;
+  // sets `drawn` to the pass a render-pass quad draws. The passes it draws are not included.
+  int64_t DrawCostOf(const DrawQuad& quad, const gfx::Rect& pass_rect,
+                     client_frame_cost::PassQuadCosts& quad_costs, ResolvedPassData** drawn) const;
   // Spends on the pass's quads and the passes they draw, in drawing order; false at the cut.
   [[nodiscard]] bool SpendOnPassTree(ResolvedPassData& start, int64_t& left);
 
@@ -346,6 +350,7 @@ class ResolvedFrameData {
   uint64_t kept_drawn_at_ = 0;
   bool kept_drawing_outdated_ = false;
   std::vector<AggregatedRenderPassId> drawn_ahead_ids_;
+  std::vector<AggregatedRenderPassId> drawn_ahead_scratch_;
   int drawn_ahead_losses_ = 0;
   // Aggregations are counted from 1: none planned the record yet.
   uint64_t planned_in_ = 0;
