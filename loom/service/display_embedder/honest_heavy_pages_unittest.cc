@@ -241,23 +241,34 @@ class Scene {
     shown_.assign(row.cells.size(), -1);
   }
 
-  // Submits every client's frame `frame` and the browser's, and aggregates them.
+  // Submits every client's frame `frame` and the browser's, and aggregates them. A client whose
+  // drawing is spread has its new frame wait, unacknowledged: as a client does, it sends no
+  // other until that one is taken, by a begin frame, and drawn.
   AggregatedFrame Aggregate(int frame) {
     for (size_t client = 0; client < clients_.size(); ++client) {
-      Submit(clients_[client].surface,
+      Surface* surface = clients_[client].surface;
+      if (surface->HasPendingFrame()) {
+        // Taken now, it is acknowledged once drawn.
+        surface->ActivateIfDue();
+        continue;
+      }
+      Submit(surface,
              row_.page({static_cast<int>(client), frame, surface_ids_, textures_[client]}));
+      clients_[client].page_of_frame.push_back(frame);
     }
     Submit(browser_.surface, BrowserFrame());
     AggregatedFrame aggregated = aggregator_.Aggregate(browser_.id, base::TimeTicks::Now(),
                                                        gfx::OVERLAY_TRANSFORM_NONE, gfx::Rect(), 1);
     for (size_t client = 0; client < clients_.size(); ++client) {
-      if (!aggregator_.ShowedKeptDrawingOf(clients_[client].id)) shown_[client] = frame;
+      const Client& made = clients_[client];
+      if (!aggregator_.ShowedKeptDrawingOf(made.id))
+        shown_[client] = made.page_of_frame[made.surface->GetActiveFrameIndex() - 1];
     }
     return aggregated;
   }
 
   // Whether each client's page is in the frame whole, or held as it was last drawn.
-  testing::AssertionResult Whole(const AggregatedFrame& aggregated, int frame) {
+  testing::AssertionResult Whole(const AggregatedFrame& aggregated) {
     for (size_t client = 0; client < clients_.size(); ++client) {
       const SurfaceId& id = clients_[client].id;
       const ResolvedFrameData* data = aggregator_.GetLatestFrameData(id);
@@ -266,14 +277,14 @@ class Scene {
         return testing::AssertionFailure() << "client " << client << " was never drawn";
       }
       // Held, a frame is priced only as far as its share reaches, and shown as last drawn.
-      if (shown_[client] != frame) continue;
+      if (aggregator_.ShowedKeptDrawingOf(id)) continue;
       if (data->over_budget()) {
         return testing::AssertionFailure()
                << "client " << client << " is cut: " << data->drawn_cost() << " of its "
                << data->demand() << " drawn, capacity " << aggregator_.cost_capacity();
       }
-      const int expected =
-          QuadsOf(row_.page({static_cast<int>(client), frame, surface_ids_, textures_[client]}));
+      const int expected = QuadsOf(
+          row_.page({static_cast<int>(client), shown_[client], surface_ids_, textures_[client]}));
       const int found = QuadsOfClient(aggregated, id.frame_sink_id().client_id()) +
                         QuadsShownFromKeptPasses(aggregated, *data);
       if (found < expected) {
@@ -295,6 +306,8 @@ class Scene {
     SurfaceId id;
     std::unique_ptr<FakeSurfaceClient> client;
     Surface* surface;
+    // The page's frame sent as each of the surface's frames, from index 1.
+    std::vector<int> page_of_frame = {};
   };
 
   Client Create(size_t index, const gfx::Size& size) {
@@ -307,10 +320,11 @@ class Scene {
     return made;
   }
 
+  // Held back while the surface's drawing is spread, the frame waits.
   void Submit(Surface* surface, CompositorFrame frame) {
-    ASSERT_EQ(surface->QueueFrame(std::move(frame), ++next_frame_index_[surface],
+    ASSERT_NE(surface->QueueFrame(std::move(frame), ++next_frame_index_[surface],
                                   base::ScopedClosureRunner()),
-              Surface::QueueFrameResult::kAcceptedActive);
+              Surface::QueueFrameResult::kRejected);
   }
 
   CompositorFrame BrowserFrame() const {
@@ -740,7 +754,7 @@ class HonestHeavyPagesTest : public GLRendererGLTest {
       for (size_t o = 0; o < 3; ++o) {
         SCOPED_TRACE(outputs[o]->name());
         AggregatedFrame aggregated = scenes[o]->Aggregate(frame);
-        EXPECT_TRUE(scenes[o]->Whole(aggregated, frame));
+        EXPECT_TRUE(scenes[o]->Whole(aggregated));
         const std::vector<SkColor> pixels =
             outputs[o]->Draw(&aggregated.render_passes, row.display);
         const std::vector<int> shown = scenes[o]->shown();
@@ -779,8 +793,8 @@ TEST_P(HonestHeavyPagesTest, FullScreenFiltersAt1080p) {
 // whole at the display's rate, at 60 and 144 Hz.
 TEST_P(HonestHeavyPagesTest, AStillBlurredLayerUnderAChangingDialogAt1080p) {
   Row row = FilteredRow("a still blur(4) layer under a changing dialog at 1080p", k1080p, k1080p,
-                        kBlur, Same, 12, /*still_layer=*/true);
-  row.shown_at_every_frame_from = 8;
+                        kBlur, Same, 16, /*still_layer=*/true);
+  row.shown_at_every_frame_from = 12;
   DrawRow(row);
 }
 

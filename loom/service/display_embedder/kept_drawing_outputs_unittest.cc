@@ -133,6 +133,7 @@ class Scene {
   // Submits every client's frame `frame_number` and aggregates them.
   AggregatedFrame Aggregate(int frame_number) {
     Submit(good_, GoodFrame(frame_number));
+    greedy_frame_of_index_[next_frame_index_] = frame_number;
     Submit(greedy_, GreedyFrame(frame_number));
     Submit(browser_, BrowserFrame());
     return aggregator_.Aggregate(browser_id_, base::TimeTicks::Now(), gfx::OVERLAY_TRANSFORM_NONE,
@@ -152,6 +153,9 @@ class Scene {
     aggregator_.SetKeptDrawingQuery(std::move(query));
   }
 
+  // The frame the greedy client's active frame is: one sent while its drawing was spread waits.
+  int GreedyActive() const { return greedy_frame_of_index_.at(greedy_->GetActiveFrameIndex()); }
+
   KeptDrawing KeptOf(bool greedy) {
     return aggregator_.GetLatestFrameData(greedy ? greedy_id_ : good_id_)->kept_drawing();
   }
@@ -166,9 +170,9 @@ class Scene {
   }
 
   void Submit(Surface* surface, CompositorFrame frame) {
-    ASSERT_EQ(
+    ASSERT_NE(
         surface->QueueFrame(std::move(frame), next_frame_index_++, base::ScopedClosureRunner()),
-        Surface::QueueFrameResult::kAcceptedActive);
+        Surface::QueueFrameResult::kRejected);
   }
 
   CompositorFrame BrowserFrame() {
@@ -212,6 +216,7 @@ class Scene {
   Surface* good_ = CreateSurface(good_client_, good_id_, kPageSize);
   Surface* greedy_ = CreateSurface(greedy_client_, greedy_id_, kPageSize);
   uint64_t next_frame_index_ = 2;
+  std::map<uint64_t, int> greedy_frame_of_index_;
 };
 
 // An output's pixels, top row first.
@@ -407,7 +412,7 @@ TEST_P(KeptDrawingOutputsTest, AClientBeyondItsShareIsShownWholeInEveryFrameOfEv
       }
       EXPECT_EQ(scene.KeptOf(/*greedy=*/false), KeptDrawing::kNone);
       const KeptDrawing kept = scene.KeptOf(/*greedy=*/true);
-      if (kept != KeptDrawing::kHold) greedy_drawn = frame_number;
+      if (kept != KeptDrawing::kHold) greedy_drawn = scene.GreedyActive();
       holds += kept == KeptDrawing::kHold;
       redraws += kept == KeptDrawing::kRedraw;
 

@@ -154,7 +154,7 @@ void CompositorFrameSinkSupport::CheckPendingSurfaces() {
   if (pending_surfaces_.empty()) return;
   // Activation removes surfaces from the set while it is walked.
   const base::flat_set<Surface*> pending = pending_surfaces_;
-  for (Surface* surface : pending) surface->ActivateIfDeadlinePassed();
+  for (Surface* surface : pending) surface->ActivateIfDue();
 }
 
 bool CompositorFrameSinkSupport::MaybeSendBeginFrameToClient(const BeginFrameArgs& args) {

@@ -11,7 +11,9 @@
 #include "loom/service/surfaces/surface_allocation_group.h"
 #include "loom/service/surfaces/surface_manager.h"
 #include "loom/service/surfaces/surface_reference.h"
+#include "platform/base/bind.h"
 #include "platform/base/check.h"
+#include "platform/base/location.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/base/trace_event/traced_value.h"
 #include "platform/frame/quads/spare_render_passes.h"
@@ -120,7 +122,11 @@ Surface::QueueFrameResult Surface::QueueFrame(CompositorFrame frame, uint64_t fr
   client->ReceiveFromChild(frame.resource_list);
 
   QueueFrameResult result = QueueFrameResult::kAcceptedActive;
-  if (activation_dependencies_.empty()) {
+  if (activation_dependencies_.empty() && is_active_frame_held()) {
+    TRACE_EVENT_INSTANT1("loom", "Surface::FrameHeldBack", TRACE_EVENT_SCOPE_THREAD, "SurfaceId",
+                         surface_id().ToString());
+    pending_frame_data_.emplace(std::move(frame), frame_index, arrival_cost);
+  } else if (activation_dependencies_.empty()) {
     ActivateFrame(FrameData(std::move(frame), frame_index, arrival_cost));
   } else {
     pending_frame_data_.emplace(std::move(frame), frame_index, arrival_cost);
@@ -134,9 +140,10 @@ Surface::QueueFrameResult Surface::QueueFrame(CompositorFrame frame, uint64_t fr
       // By position: an acknowledgement calls out, and the set may change meanwhile.
       for (size_t i = 0; i < blocking_allocation_groups_.size(); ++i)
         blocking_allocation_groups_.begin()[i]->AckLastestActiveUnAckedFrame();
-      result = QueueFrameResult::kAcceptedPending;
     }
   }
+  // Past its deadline too, a frame held back stays pending.
+  if (pending_frame_data_) result = QueueFrameResult::kAcceptedPending;
 
   UnrefFrameResourcesAndRunCallbacks(std::move(replaced_pending_frame));
   std::ignore = frame_rejected_callback.Release();
@@ -208,9 +215,12 @@ FrameDeadline Surface::ResolveFrameDeadline(const CompositorFrame& frame) const 
                        /*use_default_lower_bound_deadline=*/false);
 }
 
-void Surface::ActivateIfDeadlinePassed() {
+void Surface::ActivateIfDue() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  if (!deadline_->HasDeadlinePassed()) return;
+  if (!deadline_->HasDeadlinePassed()) {
+    ActivateFreedPendingFrame();
+    return;
+  }
   TRACE_EVENT1("loom", "Surface deadline passed", "FrameSinkId",
                surface_id().frame_sink_id().ToString());
   ActivatePendingFrameIgnoringDependencies();
@@ -267,8 +277,31 @@ void Surface::OnChildActivatedForActiveFrame(const SurfaceId& activated_id) {
   }
 }
 
+void Surface::HoldActiveFrame() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  ++active_frame_holds_;
+}
+
+void Surface::ReleaseActiveFrame() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  CHECK_GT(active_frame_holds_, 0);
+  if (--active_frame_holds_ > 0 || !pending_frame_data_) return;
+  // Not at once: whoever lets go may be in the middle of reading the active frame.
+  if (const auto& runner = surface_manager_->task_runner()) {
+    runner->PostTask(
+        FROM_HERE, base::BindOnce(&Surface::ActivateFreedPendingFrame, weak_factory_.GetWeakPtr()));
+  }
+}
+
+void Surface::ActivateFreedPendingFrame() {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  if (pending_frame_data_ && activation_dependencies_.empty()) ActivatePendingFrame();
+}
+
 void Surface::ActivatePendingFrame() {
   CHECK(pending_frame_data_);
+  // Let go, the last hold activates it.
+  if (is_active_frame_held()) return;
   FrameData frame_data = std::move(*pending_frame_data_);
   pending_frame_data_.reset();
   if (std::optional<base::TimeDelta> duration = deadline_->Cancel()) {

@@ -91,7 +91,9 @@ class LOOM_SERVICE_EXPORT Surface {
                               base::ScopedClosureRunner frame_rejected_callback,
                               int64_t arrival_cost = 0);
 
-  void ActivateIfDeadlinePassed();
+  // Activates the pending frame if its deadline passed, or if nothing holds it back any more
+  // and it waits for nothing.
+  void ActivateIfDue();
   void ActivatePendingFrameForDeadline();
   void ActivatePendingFrameForInheritedDeadline();
   void SetIsFallbackAndMaybeActivate();
@@ -99,6 +101,14 @@ class LOOM_SERVICE_EXPORT Surface {
                                       SurfaceAllocationGroup* group);
   // Requires an active frame.
   void OnChildActivatedForActiveFrame(const SurfaceId& activated_id);
+
+  // While held, the active frame stays: a new frame waits as the pending one, so that a drawing
+  // of the active frame spread over display frames finishes as one frame. Holds count; once the
+  // last is let go, the pending frame activates on the manager's task runner, or at its sink's
+  // next begin frame.
+  void HoldActiveFrame();
+  void ReleaseActiveFrame();
+  bool is_active_frame_held() const { return active_frame_holds_ > 0; }
 
   // Copy requests go to a render pass of the frame that will be drawn; without one (or
   // without an active frame) they are dropped, which answers them empty.
@@ -184,6 +194,8 @@ class LOOM_SERVICE_EXPORT Surface {
   // The body shared by the paths that activate whatever is pending, dependencies or not.
   void ActivatePendingFrameIgnoringDependencies();
   void ActivatePendingFrame();
+  // Activates the pending frame if nothing holds it back and it waits for nothing.
+  void ActivateFreedPendingFrame();
   void ActivateFrame(FrameData frame_data);
   void UnrefFrameResourcesAndRunCallbacks(std::optional<FrameData> frame_data);
   void RecomputeActiveReferencedSurfaces();
@@ -219,6 +231,7 @@ class LOOM_SERVICE_EXPORT Surface {
   bool latency_info_taken_ = false;
   SurfaceAllocationGroup* const allocation_group_;
   bool pending_animation_damage_ = false;
+  int active_frame_holds_ = 0;
   // The lists UpdateActivationDependencies gathers. A dependency resolved while they are
   // gathered (the gathering itself can activate it) is taken out of them.
   bool gathering_dependencies_ = false;

@@ -25,14 +25,15 @@ SurfaceId MakeRootSurfaceId() {
 
 SurfaceManager::SurfaceManager(SurfaceManagerDelegate* delegate,
                                std::optional<uint32_t> activation_deadline_in_frames,
-                               base::scoped_refptr<base::SequencedTaskRunner> expiry_task_runner)
+                               base::scoped_refptr<base::SequencedTaskRunner> task_runner)
     : delegate_(delegate),
       activation_deadline_in_frames_(activation_deadline_in_frames),
       root_surface_id_(MakeRootSurfaceId()),
-      tick_clock_(base::DefaultTickClock::GetInstance()) {
-  if (!expiry_task_runner) return;
+      tick_clock_(base::DefaultTickClock::GetInstance()),
+      task_runner_(std::move(task_runner)) {
+  if (!task_runner_) return;
   expiry_timer_.emplace();
-  expiry_timer_->SetTaskRunner(std::move(expiry_task_runner));
+  expiry_timer_->SetTaskRunner(task_runner_);
 }
 
 SurfaceManager::~SurfaceManager() {

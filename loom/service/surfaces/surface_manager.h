@@ -56,11 +56,12 @@ class LOOM_SERVICE_EXPORT SurfaceManager {
     Refusal refusal = Refusal::kNone;
   };
 
-  // Temporary references expire on `expiry_task_runner`, which runs this manager's sequence;
-  // without one they never expire.
+  // `task_runner` runs this manager's sequence: temporary references expire on it, and frames
+  // held back while a drawing is spread activate on it once let go. Without one, temporary
+  // references never expire and held-back frames wait for their sink's next begin frame.
   SurfaceManager(SurfaceManagerDelegate* delegate,
                  std::optional<uint32_t> activation_deadline_in_frames,
-                 base::scoped_refptr<base::SequencedTaskRunner> expiry_task_runner);
+                 base::scoped_refptr<base::SequencedTaskRunner> task_runner);
   SurfaceManager(const SurfaceManager&) = delete;
   SurfaceManager& operator=(const SurfaceManager&) = delete;
   ~SurfaceManager();
@@ -73,6 +74,8 @@ class LOOM_SERVICE_EXPORT SurfaceManager {
   const SurfaceId& GetRootSurfaceId() const { return root_surface_id_; }
   // The newest surface with an active frame that `range` allows.
   Surface* GetLatestInFlightSurface(const SurfaceRange& range) const;
+  // Null when the manager was given none.
+  const base::scoped_refptr<base::SequencedTaskRunner>& task_runner() const { return task_runner_; }
   const std::optional<uint32_t>& activation_deadline_in_frames() const {
     return activation_deadline_in_frames_;
   }
@@ -176,6 +179,7 @@ class LOOM_SERVICE_EXPORT SurfaceManager {
   std::unordered_map<SurfaceId, TemporaryReferenceState> temporary_references_;
   // Oldest first, for each frame sink.
   std::unordered_map<FrameSinkId, std::vector<LocalSurfaceId>> temporary_references_by_sink_;
+  const base::scoped_refptr<base::SequencedTaskRunner> task_runner_;
   // Absent when the manager was given no runner: temporary references then never expire.
   std::optional<base::RepeatingTimer> expiry_timer_;
   bool allocation_groups_need_collection_ = false;

@@ -104,6 +104,50 @@ TEST_F(SurfaceTest, FirstFrameWithoutDependenciesActivatesInsideQueueFrame) {
   EXPECT_FALSE(surface->HasUnackedActiveFrame());
 }
 
+// While its drawing is spread, the active frame stays: new frames wait, each replacing the
+// last, even past their deadline, and activate on the manager's runner once the last hold ends.
+TEST_F(SurfaceTest, AHeldActiveFrameStaysUntilTheLastHoldEnds) {
+  const SurfaceId child_id = MakeId(kSinkB, 1, 1, token_b_);
+  Surface* surface = CreateSurface(client_a_, MakeId(kSinkA, 1, 1, token_a_));
+  ASSERT_EQ(Queue(surface, MakeFrame()), QueueFrameResult::kAcceptedActive);
+  surface->HoldActiveFrame();
+  surface->HoldActiveFrame();
+
+  EXPECT_EQ(Queue(surface, MakeFrame()), QueueFrameResult::kAcceptedPending);
+  EXPECT_EQ(Queue(surface, MakeFrame({child_id})), QueueFrameResult::kAcceptedPending);
+  EXPECT_EQ(surface->GetActiveFrameIndex(), 2u);
+  task_environment_.FastForwardBy(BeginFrameArgs::DefaultInterval() *
+                                  kDefaultActivationDeadlineInFrames);
+  surface->ActivateIfDue();
+  EXPECT_EQ(surface->GetActiveFrameIndex(), 2u);
+
+  surface->ReleaseActiveFrame();
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(surface->GetActiveFrameIndex(), 2u);
+  surface->ReleaseActiveFrame();
+  EXPECT_EQ(surface->GetActiveFrameIndex(), 2u) << "not while the holder may still read it";
+  task_environment_.RunUntilIdle();
+  EXPECT_EQ(surface->GetActiveFrameIndex(), 4u);
+  EXPECT_FALSE(surface->HasPendingFrame());
+  EXPECT_EQ(Queue(surface, MakeFrame()), QueueFrameResult::kAcceptedActive);
+}
+
+// A frame let go that still waits for a surface it embeds keeps waiting for it.
+TEST_F(SurfaceTest, AFrameLetGoStillWaitsForItsDependencies) {
+  const SurfaceId child_id = MakeId(kSinkB, 1, 1, token_b_);
+  Surface* surface = CreateSurface(client_a_, MakeId(kSinkA, 1, 1, token_a_));
+  ASSERT_EQ(Queue(surface, MakeFrame()), QueueFrameResult::kAcceptedActive);
+  surface->HoldActiveFrame();
+  EXPECT_EQ(Queue(surface, MakeFrame({child_id})), QueueFrameResult::kAcceptedPending);
+  surface->ReleaseActiveFrame();
+  task_environment_.RunUntilIdle();
+  EXPECT_TRUE(surface->HasPendingFrame());
+
+  Queue(CreateSurface(client_b_, child_id), MakeFrame());
+  EXPECT_FALSE(surface->HasPendingFrame());
+  EXPECT_EQ(surface->GetActiveFrameIndex(), 3u);
+}
+
 TEST_F(SurfaceTest, ZeroDeadlineIgnoresDependencies) {
   Surface* surface = CreateSurface(client_a_, MakeId(kSinkA, 1, 1, token_a_));
   CompositorFrame frame = MakeFrame({MakeId(kSinkB, 1, 1, token_b_)});
@@ -150,11 +194,11 @@ TEST_F(SurfaceTest, DependencyOnAnotherSinksTokenWaitsForTheDeadline) {
 
   task_environment_.FastForwardBy(BeginFrameArgs::DefaultInterval() *
                                   (kDefaultActivationDeadlineInFrames - 1));
-  surface->ActivateIfDeadlinePassed();
+  surface->ActivateIfDue();
   EXPECT_TRUE(surface->HasPendingFrame());
 
   task_environment_.FastForwardBy(BeginFrameArgs::DefaultInterval());
-  surface->ActivateIfDeadlinePassed();
+  surface->ActivateIfDue();
   EXPECT_TRUE(surface->HasActiveFrame());
   EXPECT_THAT(surface->activation_dependencies(), IsEmpty());
 }
@@ -167,7 +211,7 @@ TEST_F(SurfaceTest, WithoutDefaultDeadlineFrameWaitsForItsDependency) {
 
   // Only the clock moves: the surfaces' expiry timer would tick millions of times.
   task_environment_.AdvanceClock(base::Seconds(3600 * 24 * 365));
-  surface->ActivateIfDeadlinePassed();
+  surface->ActivateIfDue();
   EXPECT_TRUE(surface->HasPendingFrame());
 
   Queue(CreateSurface(client_b_, child_id), MakeFrame());
@@ -315,7 +359,7 @@ TEST_F(SurfaceTest, DeadlineActivationIsTraced) {
   Queue(surface, MakeFrame({MakeId(kSinkB, 1, 1, token_b_)}));
   task_environment_.FastForwardBy(BeginFrameArgs::DefaultInterval() *
                                   kDefaultActivationDeadlineInFrames);
-  surface->ActivateIfDeadlinePassed();
+  surface->ActivateIfDue();
 
   using Recorder = base::test::ScopedTraceRecorder;
   auto lifetime = recorder.FindEvents("Surface");

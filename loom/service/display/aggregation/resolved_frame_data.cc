@@ -105,7 +105,20 @@ ResolvedFrameData::ResolvedFrameData(const SurfaceId& surface_id, Surface* surfa
                                      const client_frame_cost::Weights& cost_weights)
     : surface_id_(surface_id), surface_(surface), cost_weights_(cost_weights) {}
 
-ResolvedFrameData::~ResolvedFrameData() = default;
+ResolvedFrameData::~ResolvedFrameData() {
+  if (held_surface_) held_surface_->ReleaseActiveFrame();
+}
+
+void ResolvedFrameData::UpdateActiveFrameHold() {
+  if (drawing_ahead_ == static_cast<bool>(held_surface_)) return;
+  if (held_surface_) {
+    held_surface_->ReleaseActiveFrame();
+    held_surface_ = nullptr;
+    return;
+  }
+  held_surface_ = surface_->GetWeakPtr();
+  surface_->HoldActiveFrame();
+}
 
 const base::flat_set<ResourceId>& ResolvedFrameData::UpdateForActiveFrame(
     const ChildToParentMap& child_to_parent_map,
@@ -499,7 +512,8 @@ void ResolvedFrameData::ForgetChangedPassesDrawnAhead(uint64_t new_frame_index) 
     }
   }
   std::swap(drawn_ahead_ids_, stays);
-  if (drawn_ahead_ids_.size() < before) NoteDrawnAheadLoss();
+  // Lost before the root pass was drawn over them; once it was, they served their drawing.
+  if (drawing_ahead_ && drawn_ahead_ids_.size() < before) NoteDrawnAheadLoss();
 }
 
 int64_t ResolvedFrameData::OwnCostOf(const ResolvedPassData& resolved_pass) const {

@@ -15,6 +15,7 @@
 #include "loom/service/display/aggregation/frame_color_spaces.h"
 #include "loom/service/display/aggregation/frame_converted_resources.h"
 #include "platform/base/containers/flat_set.h"
+#include "platform/base/memory/weak_ptr.h"
 #include "platform/frame/ids/aggregated_render_pass_id.h"
 #include "platform/frame/ids/compositor_render_pass_id.h"
 #include "platform/frame/ids/resource_id.h"
@@ -245,18 +246,29 @@ class ResolvedFrameData {
   void NoteDrawnAheadLoss() {
     drawn_ahead_losses_ = std::min(drawn_ahead_losses_ + 1, kMostDrawnAheadLosses);
   }
+  // Some passes are drawn ahead and the root pass is still to be drawn over them: the
+  // surface's active frame is held until it is.
+  void ContinueDrawingAhead() { drawing_ahead_ = true; }
   // The root pass was drawn over the passes drawn ahead, which stay kept.
-  void CompleteDrawingAhead() { drawn_ahead_losses_ = 0; }
+  void CompleteDrawingAhead() {
+    drawn_ahead_losses_ = 0;
+    drawing_ahead_ = false;
+  }
   // Drawn as the client sent it, nothing is kept ahead.
   void EndDrawingAhead() {
     drawn_ahead_ids_.clear();
     drawn_ahead_losses_ = 0;
+    drawing_ahead_ = false;
   }
   // No room to keep passes drawn ahead: the next drawing is made in one step.
   void ForgoDrawingAhead() {
     drawn_ahead_ids_.clear();
     drawn_ahead_losses_ = kMostDrawnAheadLosses;
+    drawing_ahead_ = false;
   }
+  // Holds the surface's active frame while a drawing of it is spread, and lets it go once the
+  // drawing is done. Called once an aggregation is over: letting go activates a newer frame.
+  void UpdateActiveFrameHold();
   // The record's node in the plan of aggregation `aggregation`, if that plan has one.
   std::optional<uint32_t> plan_node(uint64_t aggregation) const {
     return planned_in_ == aggregation ? std::optional<uint32_t>(plan_node_) : std::nullopt;
@@ -352,6 +364,9 @@ class ResolvedFrameData {
   std::vector<AggregatedRenderPassId> drawn_ahead_ids_;
   std::vector<AggregatedRenderPassId> drawn_ahead_scratch_;
   int drawn_ahead_losses_ = 0;
+  bool drawing_ahead_ = false;
+  // The surface whose active frame this record holds; the hold ends with the record.
+  base::WeakPtr<Surface> held_surface_;
   // Aggregations are counted from 1: none planned the record yet.
   uint64_t planned_in_ = 0;
   uint32_t plan_node_ = 0;

@@ -355,7 +355,12 @@ void SurfaceAggregator::ResetAfterAggregate() {
   contained_surface_list_.clear();
   contained_frame_sinks_.clear();
   for (auto it = resolved_frames_.begin(); it != resolved_frames_.end();) {
-    it = it->second.CheckIfUsedAndReset() ? std::next(it) : resolved_frames_.erase(it);
+    if (!it->second.CheckIfUsedAndReset()) {
+      it = resolved_frames_.erase(it);
+      continue;
+    }
+    it->second.UpdateActiveFrameHold();
+    ++it;
   }
 }
 

@@ -1051,11 +1051,11 @@ TEST_F(SurfaceAggregatorBudgetTest, AHeldSurfaceWhoseDrawingIsKeptGoesInEmpty) {
 
 // A redraw that costs a client several shares is spread over frames: its passes are drawn
 // ahead, a share's worth a frame in drawing order, into kept passes, while its kept drawing is
-// shown; then its root pass draws over them. The client sends a new frame every frame. Passes
-// it leaves as they were stay kept: once drawn, only its root pass is drawn again, every frame.
-// Passes it changes are drawn again, in larger steps until one step draws all, so what is shown
-// is always one frame. Nothing is shown in part, and the good client beside it is drawn whole
-// every frame.
+// shown; then its root pass draws over them. The client sends a new frame every frame; until
+// the drawing is done, its new frames wait. Passes it leaves as they were stay kept: once
+// drawn, only its root pass is drawn again, every frame. Passes it changes are drawn again, as
+// the next spread drawing. Nothing is shown in part, and the good client beside it is drawn
+// whole every frame.
 TEST_F(SurfaceAggregatorBudgetTest, AHeavyRedrawIsSpreadOverFramesPassByPass) {
   KeepPassesAsARenderer();
   constexpr int kPasses = 200;
@@ -1080,14 +1080,28 @@ TEST_F(SurfaceAggregatorBudgetTest, AHeavyRedrawIsSpreadOverFramesPassByPass) {
     kept_by_renderer_.clear();
     int completed = 0;
     int most_drawn = 0;
+    int held_back = 0;
     for (int frame_number = 0; frame_number < 60; ++frame_number) {
       Submit(good_, GoodFrame(&good_quads));
-      CompositorFrame hostile_frame = ChainedPassesFrame(kPasses);
-      if (!passes_change) {
+      // While its drawing is unfinished, the frame it draws stays: the new one waits.
+      const uint64_t active = hostile_->GetActiveFrameIndex();
+      const bool held = hostile_->is_active_frame_held();
+      if (passes_change) {
+        // It sends a frame every frame, waiting for nothing.
+        Submit(hostile_, ChainedPassesFrame(kPasses));
+      } else if (hostile_->HasPendingFrame()) {
+        // It waits for its frame to be taken, by a begin frame, and acknowledged once drawn.
+        hostile_->ActivateIfDue();
+      } else {
+        CompositorFrame hostile_frame = ChainedPassesFrame(kPasses);
         for (size_t i = 0; i + 1 < hostile_frame.render_pass_list.size(); ++i)
           hostile_frame.render_pass_list[i]->damage_rect = gfx::Rect();
+        Submit(hostile_, std::move(hostile_frame));
       }
-      Submit(hostile_, std::move(hostile_frame));
+      if (held) {
+        EXPECT_EQ(hostile_->GetActiveFrameIndex(), active);
+        ++held_back;
+      }
       const AggregatedFrame frame = Aggregate(browser_id_);
       ExpectWhole(frame, /*passes_drawn_ahead=*/true);
       EXPECT_EQ(CountSolidQuads(frame, kGoodColor), good_quads);
@@ -1104,25 +1118,38 @@ TEST_F(SurfaceAggregatorBudgetTest, AHeavyRedrawIsSpreadOverFramesPassByPass) {
       // The first frame draws it whole: it has no drawing kept yet.
       if (frame_number > 0) {
         most_drawn = std::max(most_drawn, drawn);
-        if (!root->quad_list.empty()) {
-          ++completed;
-          if (passes_change) {
-            EXPECT_EQ(drawn, kPasses);
-          } else {
-            EXPECT_LT(drawn, kPasses);
-          }
-        }
+        completed += !root->quad_list.empty();
       }
       RendererDrew(frame);
     }
+    // A share's worth of the redraw a frame, however often its passes change.
+    EXPECT_LE(most_drawn, kPasses / 3);
     if (passes_change) {
-      EXPECT_GE(completed, 3);
+      // Each drawing finishes, of the frame it began with, in about as many frames as its
+      // cost is shares.
+      EXPECT_GE(completed, 5);
+      EXPECT_GE(held_back, 30);
     } else {
-      // A share's worth of the redraw a frame; then its root pass alone, within its share.
-      EXPECT_LE(most_drawn, kPasses / 3);
+      // Then its root pass alone, within its share, and no frame waits.
       EXPECT_GE(completed, 40);
+      EXPECT_LE(held_back, 10);
     }
   }
+
+  // Shown no more in the middle of a drawing, the surface is let go: its waiting frame is taken.
+  Surface* const shown_no_more = hostile_;
+  for (int i = 0; i < 10 && !shown_no_more->is_active_frame_held(); ++i) {
+    Submit(hostile_, ChainedPassesFrame(kPasses));
+    RendererDrew(Aggregate(browser_id_));
+  }
+  ASSERT_TRUE(shown_no_more->is_active_frame_held());
+  Submit(hostile_, ChainedPassesFrame(kPasses));
+  hostile_id_ = MakeId(FrameSinkId(50, 1));
+  Submit(browser_, BrowserFrame(/*merge_clients=*/false));
+  (void)Aggregate(browser_id_);
+  EXPECT_FALSE(shown_no_more->is_active_frame_held());
+  task_environment_.RunUntilIdle();
+  EXPECT_FALSE(shown_no_more->HasPendingFrame());
 }
 
 // A pass that shows another surface may show it changed while its own client's frame stays the

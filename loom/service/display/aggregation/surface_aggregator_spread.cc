@@ -3,9 +3,10 @@
 // client's frame wait for all of it. Instead its passes are drawn ahead a share's worth a frame,
 // in drawing order, into textures the renderer keeps, while the display still shows the kept
 // drawing; once all are drawn, its root pass draws over them and the new drawing is shown whole.
-// The passes stay kept while the client's new frames leave them as they were, so a page whose
-// heavy layers stand still redraws only what moves; what a new frame changes is drawn again, so
-// the drawing shown is always of one frame.
+// Until then the surface's active frame is held, its client's new frames waiting, so that the
+// drawing shown is always of one frame and finishes however often the client sends. The passes
+// stay kept while the client's later frames leave them as they were, so a page whose heavy
+// layers stand still redraws only what moves; what a new frame changes is drawn again.
 
 #include <algorithm>
 
@@ -83,8 +84,8 @@ int64_t SurfaceAggregator::DrawAhead(PlanNode& planned, int64_t allowance) {
     return root_cost;
   }
 
-  // A client whose new frames keep changing what was drawn ahead is drawn in fewer, larger
-  // steps, down to one: it is never left waiting for a drawing that cannot finish.
+  // A client whose passes drawn ahead keep being lost is drawn in fewer, larger steps, down to
+  // one: it is never left waiting for a drawing that cannot finish.
   allowance = base::ClampMul(allowance, int64_t{1} << frame.drawn_ahead_losses());
   int64_t drawn = 0;
   bool taken = false;
@@ -115,6 +116,7 @@ int64_t SurfaceAggregator::DrawAhead(PlanNode& planned, int64_t allowance) {
     frame.CompleteDrawingAhead();
     return whole;
   }
+  frame.ContinueDrawingAhead();
   planned.held = true;
   planned.redrawn = drawn;
   return drawn;

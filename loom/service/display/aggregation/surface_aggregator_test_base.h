@@ -117,15 +117,19 @@ class SurfaceAggregatorTestBase : public testing::Test {
     return resource;
   }
 
-  // Activates `frame` under its frame sink's next frame index; `skip` leaves that many
-  // indices unused. Receiving the frame cost `arrival_cost`.
+  // Activates `frame` under its frame sink's next frame index, or, where the surface holds its
+  // active frame, leaves it pending; `skip` leaves that many indices unused. Receiving the frame
+  // cost `arrival_cost`.
   void Submit(Surface* surface, CompositorFrame frame, uint64_t skip = 0,
               int64_t arrival_cost = 0) {
     auto [it, inserted] = next_frame_index_.try_emplace(surface->surface_id().frame_sink_id(), 2);
     it->second += skip;
+    const Surface::QueueFrameResult expected = surface->is_active_frame_held()
+                                                   ? Surface::QueueFrameResult::kAcceptedPending
+                                                   : Surface::QueueFrameResult::kAcceptedActive;
     ASSERT_EQ(surface->QueueFrame(std::move(frame), it->second++, base::ScopedClosureRunner(),
                                   arrival_cost),
-              Surface::QueueFrameResult::kAcceptedActive);
+              expected);
   }
 
   AggregatedFrame Aggregate(const SurfaceId& root_id,
