@@ -390,6 +390,12 @@ std::span<const HostileCase> HostileCases() {
       {"a pass of 65536 x 16384", SubmitsPasses({.size = gfx::Size(65536, 16384)})},
       {"eight passes of 4096 x 4096", SubmitsPasses({.count = 8, .size = gfx::Size(4096, 4096)})},
       {"one pass of 4096 x 4096", SubmitsPasses({.size = gfx::Size(4096, 4096)})},
+      // Within what a client may keep of passes, dearer than its share, all changed in every
+      // frame: the display holds each frame it draws until the drawing is done.
+      {"24 blurred passes of 480 x 270, all changed every frame",
+       SubmitsPasses({.count = 24,
+                      .size = gfx::Size(480, 270),
+                      .filters = Filters({cc::FilterOperation::CreateBlurFilter(8.0f)})})},
       {"5,000 chained passes",
        [](HostileClient* client, const BeginFrameArgs& args) {
          Submit(client, client->embedded_surface(), MakeChainedPassesFrame(client->size(), 5000), args);

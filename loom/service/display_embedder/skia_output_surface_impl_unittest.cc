@@ -367,6 +367,27 @@ TEST_F(SkiaOutputSurfaceImplTest, ConsecutiveFramesRepaintAndReadTheSamePass) {
   FinishGpuWork();
 }
 
+// What the GPU thread spends replaying a frame's paints is the drawing the frame's clients are
+// charged for after it was recorded: reported once, and nothing while nothing is painted.
+TEST_F(SkiaOutputSurfaceImplTest, TheGpuThreadsReplayIsReportedOnceAsDeferredDrawing) {
+  FinishGpuWork();
+  (void)output_surface_->TakeDeferredDrawNanoseconds();
+  output_surface_->Flush();
+  FinishGpuWork();
+  EXPECT_EQ(output_surface_->TakeDeferredDrawNanoseconds(), 0);
+
+  SkCanvas* root = output_surface_->BeginPaintCurrentFrame();
+  ASSERT_TRUE(root);
+  root->clear(SK_ColorBLUE);
+  output_surface_->EndPaint(base::OnceClosure());
+  output_surface_->SwapBuffers(OutputSurfaceFrame());
+  output_surface_->Flush();
+  FinishGpuWork();
+  ASSERT_FALSE(surface()->impl_on_gpu_for_testing()->context_lost());
+  EXPECT_GT(output_surface_->TakeDeferredDrawNanoseconds(), 0);
+  EXPECT_EQ(output_surface_->TakeDeferredDrawNanoseconds(), 0);
+}
+
 TEST_F(SkiaOutputSurfaceImplTest, PromiseImageIsMadeOnceAndItsTokenCollectedOnce) {
   const gpu::MailboxHolder resource = MakeResource(SK_ColorGREEN);
   ASSERT_TRUE(resource.sync_token.HasData());

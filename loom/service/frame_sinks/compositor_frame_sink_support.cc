@@ -170,6 +170,7 @@ SubmitResult CompositorFrameSinkSupport::SubmitFrameAfterBookkeeping(
                          "ReceiveHitTestData");
   frame_sink_manager_->SubmitHitTestRegionList(last_created_surface_id_, frame_index,
                                                std::move(hit_test_region_list));
+  const BeginFrameAck ack = frame.metadata.begin_frame_ack;
   switch (surface->QueueFrame(std::move(frame), frame_index, std::move(rejection), arrival_cost)) {
     case Surface::QueueFrameResult::kRejected:
       TRACE_EVENT_INSTANT0("loom", "QueueFrame failed", TRACE_EVENT_SCOPE_THREAD);
@@ -177,6 +178,14 @@ SubmitResult CompositorFrameSinkSupport::SubmitFrameAfterBookkeeping(
     case Surface::QueueFrameResult::kAcceptedPending:
       pending_surfaces_.insert(surface);
       UpdateNeedsBeginFramesInternal();
+      // Held back behind a drawing being spread, it changes nothing this frame: the display
+      // need not wait for it.
+      if (surface->is_active_frame_held() && surface->activation_dependencies().empty()) {
+        surface_manager_->SurfaceModified(
+            surface->surface_id(),
+            BeginFrameAck(ack.frame_id.source_id, ack.frame_id.sequence_number,
+                          /*has_damage=*/false, ack.trace_id));
+      }
       break;
     case Surface::QueueFrameResult::kAcceptedActive:
       break;

@@ -33,6 +33,17 @@ class ReferenceRecorder : public SurfaceObserver {
   std::vector<std::string> events_;
 };
 
+// Records the acks of damage reports, in order.
+class DamageRecorder : public SurfaceObserver {
+ public:
+  bool OnSurfaceDamaged(const SurfaceId&, const BeginFrameAck& ack) override {
+    acks_.push_back(ack);
+    return false;
+  }
+
+  std::vector<BeginFrameAck> acks_;
+};
+
 // A display that aggregated one surface of every frame sink.
 class FixedSurfaceLookup : public LatestLocalSurfaceIdLookupDelegate {
  public:
@@ -103,6 +114,31 @@ TEST_F(CompositorFrameSinkSupportTest, CurrentIdQueuesIntoTheSameSurface) {
   EXPECT_EQ(Submit(Id(1, 1), MakeFrame()), SubmitResult::kAccepted);
   EXPECT_EQ(SurfaceFor(Id(1, 1)), surface);
   EXPECT_EQ(surface->GetActiveFrameIndex(), 3u);
+}
+
+// A frame held back behind a drawing being spread tells the display it has nothing new this
+// frame, so that the display does not wait for it; it activates once let go.
+TEST_F(CompositorFrameSinkSupportTest, AHeldBackFrameTellsTheDisplayItHasNoDamage) {
+  ASSERT_EQ(Submit(Id(1, 1), MakeFrame()), SubmitResult::kAccepted);
+  Surface* surface = SurfaceFor(Id(1, 1));
+  DamageRecorder damage;
+  surface_manager_.AddObserver(&damage);
+  surface->HoldActiveFrame();
+  CompositorFrame frame = MakeFrame();
+  frame.metadata.begin_frame_ack = BeginFrameAck(7, 11, /*has_damage=*/true);
+  EXPECT_EQ(Submit(Id(1, 1), std::move(frame)), SubmitResult::kAccepted);
+  EXPECT_TRUE(surface->HasPendingFrame());
+  ASSERT_EQ(damage.acks_.size(), 1u);
+  EXPECT_FALSE(damage.acks_[0].has_damage);
+  EXPECT_EQ(damage.acks_[0].frame_id, BeginFrameId(7, 11));
+
+  surface->ReleaseActiveFrame();
+  task_environment_.RunUntilIdle();
+  EXPECT_FALSE(surface->HasPendingFrame());
+  EXPECT_EQ(surface->GetActiveFrameIndex(), 3u);
+  ASSERT_EQ(damage.acks_.size(), 2u);
+  EXPECT_TRUE(damage.acks_[1].has_damage);
+  surface_manager_.RemoveObserver(&damage);
 }
 
 TEST_F(CompositorFrameSinkSupportTest, FrameTokenForTheEmbedderReachesTheManager) {
