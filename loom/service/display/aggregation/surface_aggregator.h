@@ -291,6 +291,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // Past the bound on kept passes: what was to be drawn ahead is not, and the surface's next
   // drawing is made whole.
   void ForgoDrawingAhead(PlanNode& planned);
+  // Marks `pass` drawn ahead, now or before, and counts its kept texture in `planned`.
+  void MarkDrawnAhead(PlanNode& planned, ResolvedPassData& pass, DrawnAhead drawn_ahead);
   // A pass's area as its kept texture holds it.
   int64_t KeptAreaOf(const gfx::Rect& output_rect) const;
   // The node whose client pays for draws of `owner` by a quad of `embedder`'s frame.

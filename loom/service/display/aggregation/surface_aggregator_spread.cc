@@ -26,6 +26,13 @@ bool MayDrawAhead(const ResolvedPassData& pass) {
 
 }  // namespace
 
+void SurfaceAggregator::MarkDrawnAhead(PlanNode& planned, ResolvedPassData& pass,
+                                       DrawnAhead drawn_ahead) {
+  pass.aggregation().drawn_ahead = drawn_ahead;
+  planned.ahead_area =
+      base::ClampAdd(planned.ahead_area, KeptAreaOf(pass.render_pass().output_rect));
+}
+
 int64_t SurfaceAggregator::KeptAreaOf(const gfx::Rect& output_rect) const {
   gfx::Size size = output_rect.size();
   if (max_render_target_size_ > 0)
@@ -68,9 +75,7 @@ int64_t SurfaceAggregator::DrawAhead(PlanNode& planned, int64_t allowance) {
     if (at == ids.end() || *at != pass.remapped_id()) {
       complete = false;
     } else if (kept_drawing_query_.Run(pass.remapped_id())) {
-      pass.aggregation().drawn_ahead = DrawnAhead::kBefore;
-      planned.ahead_area =
-          base::ClampAdd(planned.ahead_area, KeptAreaOf(pass.render_pass().output_rect));
+      MarkDrawnAhead(planned, pass, DrawnAhead::kBefore);
     } else {
       // Let go by the renderer, or never given a texture: drawn again, in a larger step.
       ids.erase(at);
@@ -102,13 +107,10 @@ int64_t SurfaceAggregator::DrawAhead(PlanNode& planned, int64_t allowance) {
     }
     taken = true;
     drawn = base::ClampAdd(drawn, cost);
-    AggregationPassData& data = pass.aggregation();
-    data.drawn_ahead = DrawnAhead::kNow;
+    MarkDrawnAhead(planned, pass, DrawnAhead::kNow);
     // Drawn whole, whatever the damage: the texture is shown later.
-    data.in_cached_render_pass = true;
+    pass.aggregation().in_cached_render_pass = true;
     ids.insert(at, pass.remapped_id());
-    planned.ahead_area =
-        base::ClampAdd(planned.ahead_area, KeptAreaOf(pass.render_pass().output_rect));
   }
   // What is left fits with the root pass: the root pass draws over it now.
   const int64_t whole = base::ClampAdd(drawn, root_cost);
@@ -133,9 +135,7 @@ void SurfaceAggregator::KeepDrawnAhead(PlanNode& planned) {
         !kept_drawing_query_.Run(pass.remapped_id())) {
       continue;
     }
-    pass.aggregation().drawn_ahead = DrawnAhead::kBefore;
-    planned.ahead_area =
-        base::ClampAdd(planned.ahead_area, KeptAreaOf(pass.render_pass().output_rect));
+    MarkDrawnAhead(planned, pass, DrawnAhead::kBefore);
   }
 }
 
