@@ -362,13 +362,15 @@ class Scene {
     return quads;
   }
 
-  // The quads of the surface's passes that went in empty, drawn in an earlier frame and kept.
+  // The quads of the surface's passes that went in empty, drawn in an earlier frame and kept,
+  // with their filters applied or not.
   static int QuadsShownFromKeptPasses(const AggregatedFrame& frame, const ResolvedFrameData& data) {
     int quads = 0;
     for (const ResolvedPassData& resolved : data.resolved_passes()) {
       for (const auto& pass : frame.render_passes) {
-        if (pass->id != resolved.remapped_id() || !pass->quad_list.empty() ||
-            !pass->cache_render_pass || pass->has_damage_from_contributing_content) {
+        if ((pass->id != resolved.remapped_id() && pass->id != resolved.filtered_id()) ||
+            !pass->quad_list.empty() || !pass->cache_render_pass ||
+            pass->has_damage_from_contributing_content) {
           continue;
         }
         quads += static_cast<int>(resolved.render_pass().quad_list.size());

@@ -4,9 +4,12 @@
 // the newest or the one it was last drawn with, while the client beside it shows its newest;
 // and the three outputs show the same pixels.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +29,7 @@
 #include "platform/base/unguessable_token.h"
 #include "platform/cc/paint/filter_operation.h"
 #include "platform/frame/frame/compositor_frame.h"
+#include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/compositor_render_pass.h"
 #include "platform/frame/quads/compositor_render_pass_draw_quad.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
@@ -85,6 +89,16 @@ CompositorFrame GoodFrame(int frame_number) {
   return frame;
 }
 
+// The root pass of a page, with 288 tiles of `color` over its top half.
+CompositorRenderPass* AddTiledRoot(CompositorFrame& frame, SkColor color) {
+  CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPageSize));
+  AddState(root, gfx::Rect(kPageSize));
+  for (int y = 0; y < kPageSize.height() / 2; y += 2) {
+    for (int x = 0; x < kPageSize.width(); x += 2) AddSolidQuad(root, gfx::Rect(x, y, 2, 2), color);
+  }
+  return root;
+}
+
 // A page all of its frame's colour, costly to draw: 288 tiles over its top half and, clipped to
 // its bottom half, a pass larger than the page, blurred, that draws a pass of its own. Each part
 // alone shows where it lies, so that a part left undrawn or drawn from another frame shows.
@@ -101,15 +115,55 @@ CompositorFrame GreedyFrame(int frame_number) {
   AddState(blurred, blurred_rect);
   AddPassQuad(blurred, blurred_rect, 3);
 
-  CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPageSize));
-  AddState(root, gfx::Rect(kPageSize));
-  for (int y = 0; y < kPageSize.height() / 2; y += 2) {
-    for (int x = 0; x < kPageSize.width(); x += 2) AddSolidQuad(root, gfx::Rect(x, y, 2, 2), color);
-  }
+  CompositorRenderPass* root = AddTiledRoot(frame, color);
   const int half = kPageSize.height() / 2;
   AddState(root, blurred_rect, gfx::Transform::MakeTranslation(-kBlurMargin, -kBlurMargin),
            gfx::Rect(0, half, kPageSize.width(), kPageSize.height() - half));
   AddPassQuad(root, blurred_rect, 2);
+  return frame;
+}
+
+// The page of GreedyFrame, over whose bottom half six passes each show a square with a band
+// across, each filtered its own way, every filter reaching past its square: drawn ahead, their
+// filters are applied in passes of their own, and a result placed or cut otherwise than where
+// the quad drawing the pass applies them shows.
+CompositorFrame FilteredFrame(int frame_number) {
+  CompositorFrame frame = NewFrame();
+  CompositorRenderPass* root = AddTiledRoot(frame, GreedyColor(frame_number));
+  const gfx::Rect square(10, 10);
+  struct Filtered {
+    std::vector<cc::FilterOperation> operations;
+    gfx::Vector2dF scale = gfx::Vector2dF(1.f, 1.f);
+    gfx::PointF origin;
+  };
+  const Filtered filtered[] = {
+      {{cc::FilterOperation::CreateBlurFilter(1.5f)}},
+      {{cc::FilterOperation::CreateDropShadowFilter(gfx::Point(2, 3), 1.f, SK_ColorBLACK)}},
+      {{cc::FilterOperation(cc::FilterOperation::GRAYSCALE, 1.f)}},
+      {{cc::FilterOperation::CreateBlurFilter(0.75f)}, gfx::Vector2dF(2.f, 2.f), gfx::PointF(3, 3)},
+      {{cc::FilterOperation(cc::FilterOperation::OPACITY, 0.5f)}},
+      {{cc::FilterOperation(cc::FilterOperation::INVERT, 1.f),
+        cc::FilterOperation::CreateDropShadowFilter(gfx::Point(-2, 1), 0.5f, SK_ColorWHITE)}},
+  };
+  for (size_t i = 0; i < std::size(filtered); ++i) {
+    const uint64_t id = 10 + i;
+    CompositorRenderPass* pass = AddPass(frame, id, square);
+    for (const cc::FilterOperation& operation : filtered[i].operations)
+      pass->filters.Append(operation);
+    AddState(pass, square);
+    AddSolidQuad(pass, gfx::Rect(0, 3, 10, 3), SK_ColorWHITE);
+    AddSolidQuad(pass, square, GreedyColor(frame_number));
+    AddState(root, square,
+             gfx::Transform::MakeTranslation(3 + static_cast<int>(i % 3) * 16,
+                                             26 + static_cast<int>(i / 3) * 11));
+    AddPassQuad(root, square, id);
+    auto* quad = static_cast<CompositorRenderPassDrawQuad*>(root->quad_list.back());
+    quad->filters_scale = filtered[i].scale;
+    quad->filters_origin = filtered[i].origin;
+  }
+  // The passes before the root pass, which draws them.
+  std::rotate(frame.render_pass_list.begin(), frame.render_pass_list.begin() + 1,
+              frame.render_pass_list.end());
   return frame;
 }
 
@@ -125,8 +179,9 @@ struct Look {
 class Scene {
  public:
   // Room for all at first.
-  Scene(bool merge_clients, const Look& greedy_look)
-      : merge_clients_(merge_clients), greedy_look_(greedy_look) {
+  Scene(bool merge_clients, const Look& greedy_look,
+        CompositorFrame (*greedy_frame)(int) = &GreedyFrame)
+      : merge_clients_(merge_clients), greedy_look_(greedy_look), greedy_frame_(greedy_frame) {
     aggregator_.OverrideCostCapacityForTesting(int64_t{1} << 40);
   }
 
@@ -134,7 +189,7 @@ class Scene {
   AggregatedFrame Aggregate(int frame_number) {
     Submit(good_, GoodFrame(frame_number));
     greedy_frame_of_index_[next_frame_index_] = frame_number;
-    Submit(greedy_, GreedyFrame(frame_number));
+    Submit(greedy_, greedy_frame_(frame_number));
     Submit(browser_, BrowserFrame());
     return aggregator_.Aggregate(browser_id_, base::TimeTicks::Now(), gfx::OVERLAY_TRANSFORM_NONE,
                                  gfx::Rect(), /*display_trace_id=*/1);
@@ -201,6 +256,7 @@ class Scene {
 
   const bool merge_clients_;
   const Look greedy_look_;
+  CompositorFrame (*const greedy_frame_)(int);
   RecordingSurfaceManagerDelegate delegate_;
   FakeSurfaceClient browser_client_;
   FakeSurfaceClient good_client_;
@@ -333,12 +389,13 @@ testing::AssertionResult ShowsFrames(const Pixels& pixels, const Look& look, int
   return failure;
 }
 
-// How many pixels of `actual` differ from `expected` by more than `tolerance` in a channel; the
-// first few are reported.
-int CountDifferences(const Pixels& actual, const Pixels& expected, int tolerance = 0) {
+// How many pixels of `actual` in `area` differ from `expected` by more than `tolerance` in a
+// channel; the first few are reported.
+int CountDifferences(const Pixels& actual, const Pixels& expected, int tolerance = 0,
+                     const gfx::Rect& area = gfx::Rect(kDisplaySize)) {
   int differences = 0;
-  for (int y = 0; y < kDisplaySize.height(); ++y) {
-    for (int x = 0; x < kDisplaySize.width(); ++x) {
+  for (int y = area.y(); y < area.bottom(); ++y) {
+    for (int x = area.x(); x < area.right(); ++x) {
       if (Near(actual.At(x, y), expected.At(x, y), tolerance)) continue;
       if (++differences <= 3) {
         ADD_FAILURE() << actual.output << " at (" << x << ", " << y
@@ -439,6 +496,76 @@ TEST_P(KeptDrawingOutputsTest, AClientBeyondItsShareIsShownWholeInEveryFrameOfEv
     EXPECT_GE(holds, 3);
     EXPECT_GE(redraws, 3);
   }
+}
+
+// Drawn ahead, a client's filtered passes show on every output what they show drawn in one
+// frame: a filter applied ahead lands where, and reaches as far as, the filter applied by the
+// quad drawing the pass.
+TEST_P(KeptDrawingOutputsTest, FiltersAppliedAheadShowWhatTheyShowAppliedWhereDrawn) {
+  const Look opaque{"opaque", 1.f, SkBlendMode::kSrcOver};
+  // The three outputs' pixels of each frame, and the greedy client's frame they show.
+  using Check = std::function<void(int greedy_frame, const AggregatedFrame& frame,
+                                   const std::array<Pixels, 3>& pixels)>;
+  const auto draw_frames = [&](bool limited, const Check& check) {
+    // Each run a display of its own, holding no drawing of the run before.
+    MakeRenderer();
+    SkiaDisplayRig skia;
+    ASSERT_TRUE(skia.made());
+    skia.UseOrigin(origin());
+    SoftwareRendererRig software;
+    Scene scene(/*merge_clients=*/false, opaque, &FilteredFrame);
+    scene.SetKeptDrawingQuery(base::BindRepeating(
+        &AllKeep, base::Unretained(static_cast<const DirectRenderer*>(&software.renderer())),
+        base::Unretained(static_cast<const DirectRenderer*>(&skia.renderer())),
+        base::Unretained(static_cast<const DirectRenderer*>(renderer_.get()))));
+    int greedy_drawn = 0;
+    for (int frame_number = 0; frame_number < kFrames; ++frame_number) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame_number);
+      const AggregatedFrame frame = scene.Aggregate(frame_number);
+      if (limited && frame_number == 0) {
+        ASSERT_NO_FATAL_FAILURE(scene.LimitGreedyClient());
+      }
+      if (scene.KeptOf(/*greedy=*/true) != KeptDrawing::kHold) greedy_drawn = scene.GreedyActive();
+      AggregatedRenderPassList software_passes = CopyOf(frame.render_passes);
+      software.DrawAndSwap(&software_passes, kDisplaySize);
+      AggregatedRenderPassList skia_passes = CopyOf(frame.render_passes);
+      AggregatedRenderPassList gl_passes = CopyOf(frame.render_passes);
+      DrawPasses(&gl_passes, kDisplaySize);
+      renderer_->SwapBuffers({});
+      EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+      check(greedy_drawn, frame,
+            {FromBitmap("software", software.output().ReadPixels()),
+             FromBitmap("Skia", skia.DrawAndRead(&skia_passes, kDisplaySize)),
+             FromRGBA("GL", OutputPixels(kDisplaySize))});
+    }
+  };
+
+  // With room for all, every frame is drawn as sent.
+  std::map<int, std::array<Pixels, 3>> drawn_whole;
+  draw_frames(/*limited=*/false,
+              [&](int greedy_frame, const AggregatedFrame&, const std::array<Pixels, 3>& pixels) {
+                drawn_whole.emplace(greedy_frame, pixels);
+              });
+  int filtered_ahead = 0;
+  draw_frames(/*limited=*/true, [&](int greedy_frame, const AggregatedFrame& frame,
+                                    const std::array<Pixels, 3>& pixels) {
+    std::map<AggregatedRenderPassId, const AggregatedRenderPass*> passes;
+    for (const auto& pass : frame.render_passes) {
+      passes[pass->id] = pass.get();
+      if (!pass->cache_render_pass || pass->quad_list.size() != 1 ||
+          pass->quad_list.front()->material != DrawQuad::Material::kAggregatedRenderPass) {
+        continue;
+      }
+      const auto* quad = AggregatedRenderPassDrawQuad::MaterialCast(pass->quad_list.front());
+      filtered_ahead += !passes.at(quad->render_pass_id)->filters.IsEmpty();
+    }
+    const auto whole = drawn_whole.find(greedy_frame);
+    ASSERT_NE(whole, drawn_whole.end());
+    for (size_t o = 0; o < 3; ++o)
+      EXPECT_EQ(CountDifferences(pixels[o], whole->second[o], 0, kGreedyArea), 0);
+  });
+  // Each of the six passes at least twice.
+  EXPECT_GE(filtered_ahead, 12);
 }
 
 INSTANTIATE_GL_RENDERER_TEST_SUITE(KeptDrawingOutputsTest);

@@ -110,6 +110,8 @@ class LOOM_PLATFORM_EXPORT FilterOperation {
   TileMode blur_tile_mode_ = TileMode::kDecal;
 };
 
+LOOM_PLATFORM_EXPORT bool operator==(const FilterOperation& a, const FilterOperation& b);
+
 }  // namespace cc
 
 #endif  // PLATFORM_CC_PAINT_FILTER_OPERATION_H_

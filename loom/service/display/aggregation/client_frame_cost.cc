@@ -160,7 +160,11 @@ int64_t FiltersCost(const RenderPassInternal& pass, const Weights& weights) {
 }
 
 int64_t PassCost(const RenderPassInternal& pass, const Weights& weights) {
-  return weights.pass + PixelsCost(ClampedAreaOf(pass.output_rect), weights.pass_pixel_256ths);
+  return PassCost(pass.output_rect, weights);
+}
+
+int64_t PassCost(const gfx::Rect& output_rect, const Weights& weights) {
+  return weights.pass + PixelsCost(ClampedAreaOf(output_rect), weights.pass_pixel_256ths);
 }
 
 int64_t PassDrawCost(const DrawQuad& quad, const RenderPassInternal& drawn,

@@ -136,6 +136,7 @@ int64_t NewColorSpacesCost(int64_t count, const Weights& weights);
 int64_t ConvertedPixelsCost(int64_t pixels, const Weights& weights);
 // What a pass costs once a frame: its target made and cleared.
 int64_t PassCost(const RenderPassInternal& pass, const Weights& weights);
+int64_t PassCost(const gfx::Rect& output_rect, const Weights& weights);
 // One application of the pass's filters, at most over all of it.
 int64_t FiltersCost(const RenderPassInternal& pass, const Weights& weights);
 // What one draw of `drawn` by `quad` adds to the quad's own cost: the pass's filters applied and

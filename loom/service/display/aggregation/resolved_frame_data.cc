@@ -94,6 +94,7 @@ void AggregationPassData::Reset() {
   drawn_for_copy = false;
   copied = false;
   drawn_ahead = DrawnAhead::kNo;
+  filtered_ahead_rect = gfx::Rect();
 }
 
 ResolvedPassData::ResolvedPassData(FixedPassData fixed_data) : fixed_(std::move(fixed_data)) {}
@@ -162,13 +163,17 @@ const base::flat_set<ResourceId>& ResolvedFrameData::UpdateForActiveFrame(
   int64_t whole_cost = 0;
   for (size_t i = 0; i < passes.size(); ++i) {
     const CompositorRenderPass& render_pass = *passes[i];
-    AggregatedRenderPassId& remapped_id = aggregated_pass_ids_[render_pass.id];
-    if (remapped_id.is_null()) remapped_id = render_pass_id_generator.GenerateNextId();
+    AggregatedIds& ids = aggregated_pass_ids_[render_pass.id];
+    if (ids.pass.is_null()) ids.pass = render_pass_id_generator.GenerateNextId();
+    const bool filtered = !render_pass.filters.IsEmpty() && render_pass.backdrop_filters.IsEmpty();
+    if (filtered && ids.filtered.is_null())
+      ids.filtered = render_pass_id_generator.GenerateNextId();
 
     ResolvedPassData& resolved_pass = AppendEmptyPass();
     FixedPassData& pass_data = resolved_pass.fixed_;
     pass_data.render_pass = &render_pass;
-    pass_data.remapped_id = remapped_id;
+    pass_data.remapped_id = ids.pass;
+    pass_data.filtered_id = filtered ? ids.filtered : AggregatedRenderPassId();
     pass_data.is_root = i == passes.size() - 1;
     const bool pricing = priced && whole_cost < kLargestPricedCost;
     if (!ResolvePass(render_pass, resource_mapping, pass_data, pricing ? &whole_cost : nullptr) ||
@@ -185,11 +190,11 @@ const base::flat_set<ResourceId>& ResolvedFrameData::UpdateForActiveFrame(
   whole_cost = std::min(whole_cost, kLargestPricedCost - frame_cost) + frame_cost;
   if (priced && whole_cost < kLargestPricedCost) whole_cost_ = whole_cost;
 
+  MarkPassesReachedFromRoot();
   ForgetChangedPassesDrawnAhead(surface_->GetActiveFrameIndex());
   frame_index_ = surface_->GetActiveFrameIndex();
   root_pass_cost_ = client_frame_cost::PassCost(*passes.back(), cost_weights_);
   PruneAggregatedPassIds();
-  MarkPassesReachedFromRoot();
   SpendCostBudget();
   valid_ = true;
   // Quads mostly name their resources in order, which leaves nothing to sort.
@@ -208,6 +213,8 @@ ResolvedPassData& ResolvedFrameData::AppendEmptyPass() {
   pass.fixed_.embedding_quads.clear();
   pass.fixed_.reached_from_root = false;
   pass.fixed_.shows_surfaces = false;
+  pass.fixed_.draws = 0;
+  pass.fixed_.drawn_by = nullptr;
   // Quad data is kept: ResolvePass writes every record, so a frame of the same size as the
   // last one needs no fill.
   pass.aggregation().Reset();
@@ -330,8 +337,10 @@ void ResolvedFrameData::MarkPassesReachedFromRoot() {
     }
     for (const DrawQuad* quad : pass->embedding_quads()) {
       if (quad->material != DrawQuad::Material::kCompositorRenderPass) continue;
-      GetRenderPassDataById(CompositorRenderPassDrawQuad::MaterialCast(quad)->render_pass_id)
-          .fixed_.reached_from_root = true;
+      const auto* pass_quad = CompositorRenderPassDrawQuad::MaterialCast(quad);
+      FixedPassData& drawn = GetRenderPassDataById(pass_quad->render_pass_id).fixed_;
+      drawn.reached_from_root = true;
+      if (drawn.draws++ == 0) drawn.drawn_by = pass_quad;
     }
   }
 }
@@ -450,7 +459,12 @@ bool ResolvedFrameData::MarkAsUsed() {
 }
 
 bool ResolvedFrameData::CheckIfUsedAndReset() {
-  for (ResolvedPassData& pass : resolved_passes_) pass.aggregation().Reset();
+  for (ResolvedPassData& pass : resolved_passes_) {
+    const AggregationPassData& data = pass.aggregation();
+    if (data.drawn_ahead == DrawnAhead::kNow && !data.filtered_ahead_rect.IsEmpty())
+      NoteFiltersDrawnAhead(pass);
+    pass.aggregation().Reset();
+  }
   cut_changed_ = false;
   const bool was_used = used_;
   used_ = false;
@@ -495,7 +509,8 @@ void ResolvedFrameData::ForgetChangedPassesDrawnAhead(uint64_t new_frame_index) 
       const CompositorRenderPass& render_pass = pass.render_pass();
       if (!std::binary_search(drawn_ahead_ids_.begin(), drawn_ahead_ids_.end(),
                               pass.remapped_id()) ||
-          !render_pass.damage_rect.IsEmpty() || render_pass.has_damage_from_contributing_content) {
+          !render_pass.damage_rect.IsEmpty() || render_pass.has_damage_from_contributing_content ||
+          !FiltersAheadStay(pass)) {
         continue;
       }
       const bool draws_changed = std::any_of(
@@ -512,8 +527,52 @@ void ResolvedFrameData::ForgetChangedPassesDrawnAhead(uint64_t new_frame_index) 
     }
   }
   std::swap(drawn_ahead_ids_, stays);
+  std::erase_if(filters_drawn_ahead_, [this](const FiltersDrawnAhead& noted) {
+    return !std::binary_search(drawn_ahead_ids_.begin(), drawn_ahead_ids_.end(), noted.id);
+  });
   // Lost before the root pass was drawn over them; once it was, they served their drawing.
   if (drawing_ahead_ && drawn_ahead_ids_.size() < before) NoteDrawnAheadLoss();
+}
+
+ResolvedFrameData::FiltersDrawnAhead::FiltersDrawnAhead() = default;
+ResolvedFrameData::FiltersDrawnAhead::FiltersDrawnAhead(
+    AggregatedRenderPassId id, const cc::FilterOperations& filters,
+    const CompositorRenderPassDrawQuad& drawn_by)
+    : id(id),
+      filters(filters),
+      rect(drawn_by.rect),
+      tex_coord_rect(drawn_by.tex_coord_rect),
+      filters_scale(drawn_by.filters_scale),
+      filters_origin(drawn_by.filters_origin) {}
+ResolvedFrameData::FiltersDrawnAhead::FiltersDrawnAhead(FiltersDrawnAhead&&) = default;
+ResolvedFrameData::FiltersDrawnAhead& ResolvedFrameData::FiltersDrawnAhead::operator=(
+    FiltersDrawnAhead&&) = default;
+ResolvedFrameData::FiltersDrawnAhead::~FiltersDrawnAhead() = default;
+
+void ResolvedFrameData::NoteFiltersDrawnAhead(const ResolvedPassData& pass) {
+  const AggregatedRenderPassId id = pass.remapped_id();
+  FiltersDrawnAhead noted(id, pass.render_pass().filters, *pass.drawn_by());
+  const auto at = std::lower_bound(
+      filters_drawn_ahead_.begin(), filters_drawn_ahead_.end(), id,
+      [](const FiltersDrawnAhead& entry, AggregatedRenderPassId id) { return entry.id < id; });
+  if (at != filters_drawn_ahead_.end() && at->id == id) {
+    *at = std::move(noted);
+  } else {
+    filters_drawn_ahead_.insert(at, std::move(noted));
+  }
+}
+
+bool ResolvedFrameData::FiltersAheadStay(const ResolvedPassData& pass) const {
+  const AggregatedRenderPassId id = pass.remapped_id();
+  const auto at = std::lower_bound(
+      filters_drawn_ahead_.begin(), filters_drawn_ahead_.end(), id,
+      [](const FiltersDrawnAhead& entry, AggregatedRenderPassId id) { return entry.id < id; });
+  // Drawn now by its parent, which applies its filters itself.
+  const CompositorRenderPassDrawQuad* quad = pass.drawn_by();
+  if (at == filters_drawn_ahead_.end() || at->id != id || !quad) return true;
+  return at->filters == pass.render_pass().filters && at->rect == quad->rect &&
+         at->tex_coord_rect == quad->tex_coord_rect && at->filters_scale == quad->filters_scale &&
+         at->filters_origin == quad->filters_origin;
 }
 
 int64_t ResolvedFrameData::OwnCostOf(const ResolvedPassData& resolved_pass) const {
@@ -525,6 +584,14 @@ int64_t ResolvedFrameData::OwnCostOf(const ResolvedPassData& resolved_pass) cons
     cost = base::ClampAdd(cost, DrawCostOf(*quad, pass.output_rect, quad_costs, &drawn));
   }
   return cost;
+}
+
+int64_t ResolvedFrameData::FiltersCostOf(const ResolvedPassData& resolved_pass) const {
+  return client_frame_cost::FiltersCost(resolved_pass.render_pass(), cost_weights_);
+}
+
+int64_t ResolvedFrameData::PassCostOf(const gfx::Rect& output_rect) const {
+  return client_frame_cost::PassCost(output_rect, cost_weights_);
 }
 
 int64_t ResolvedFrameData::DrawCostOf(const DrawQuad& quad, const gfx::Rect& pass_rect,

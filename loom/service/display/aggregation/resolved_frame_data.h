@@ -16,16 +16,21 @@
 #include "loom/service/display/aggregation/frame_converted_resources.h"
 #include "platform/base/containers/flat_set.h"
 #include "platform/base/memory/weak_ptr.h"
+#include "platform/cc/paint/filter_operations.h"
 #include "platform/frame/ids/aggregated_render_pass_id.h"
 #include "platform/frame/ids/compositor_render_pass_id.h"
 #include "platform/frame/ids/resource_id.h"
 #include "platform/frame/ids/surface_id.h"
 #include "platform/frame/quads/draw_quad.h"
+#include "platform/gfx/geometry/point_f.h"
 #include "platform/gfx/geometry/rect.h"
+#include "platform/gfx/geometry/rect_f.h"
+#include "platform/gfx/geometry/vector2d_f.h"
 
 namespace loom {
 
 class CompositorRenderPass;
+class CompositorRenderPassDrawQuad;
 class ResolvedPassData;
 class Surface;
 
@@ -55,6 +60,13 @@ struct FixedPassData {
   // render-pass quads that lie over damage, hence not const.
   std::vector<DrawQuad*> embedding_quads;
   AggregatedRenderPassId remapped_id;
+  // For a pass with filters and no backdrop filters: the id of the pass that applies its
+  // filters ahead of the pass drawing it, where the pass is drawn ahead.
+  AggregatedRenderPassId filtered_id;
+  // The render-pass quads of passes reached from the root that draw this pass: how many, and
+  // the first.
+  uint32_t draws = 0;
+  const CompositorRenderPassDrawQuad* drawn_by = nullptr;
   bool is_root = false;
   // Drawn from the root pass through render-pass quads, or the root pass itself.
   bool reached_from_root = false;
@@ -98,6 +110,9 @@ struct AggregationPassData {
   // instead of adding it a second time under the same id.
   bool copied = false;
   DrawnAhead drawn_ahead = DrawnAhead::kNo;
+  // Drawn ahead, the output rect of the pass that applies its filters, which the quad drawing
+  // it then draws in their place; empty where that quad applies them.
+  gfx::Rect filtered_ahead_rect;
 };
 
 // How the display shows a surface whose client is beyond its share of the display's time.
@@ -133,6 +148,12 @@ class ResolvedPassData {
   bool is_root() const { return fixed_.is_root; }
   bool reached_from_root() const { return fixed_.reached_from_root; }
   bool shows_surfaces() const { return fixed_.shows_surfaces; }
+  AggregatedRenderPassId filtered_id() const { return fixed_.filtered_id; }
+  // The one render-pass quad of a pass reached from the root that draws this pass; null where
+  // none or several do.
+  const CompositorRenderPassDrawQuad* drawn_by() const {
+    return fixed_.draws == 1 ? fixed_.drawn_by : nullptr;
+  }
   // Whether the pass goes into the aggregated frame: a pass nothing draws costs nothing.
   bool IsDrawn() const { return fixed_.reached_from_root || aggregation_.drawn_for_copy; }
   const std::vector<DrawQuad*>& embedding_quads() const { return fixed_.embedding_quads; }
@@ -203,6 +224,10 @@ class ResolvedFrameData {
   const gfx::Rect& GetOutputRect() const;
   // What drawing the pass's own quads costs, the passes it draws not included.
   int64_t OwnCostOf(const ResolvedPassData& resolved_pass) const;
+  // What applying the pass's filters where it is drawn costs.
+  int64_t FiltersCostOf(const ResolvedPassData& resolved_pass) const;
+  // What a pass of `output_rect` costs besides its quads.
+  int64_t PassCostOf(const gfx::Rect& output_rect) const;
 
   int64_t cost_budget() const { return cost_budget_; }
   // What drawing the root pass alone costs, priced once a frame.
@@ -257,12 +282,14 @@ class ResolvedFrameData {
   // Drawn as the client sent it, nothing is kept ahead.
   void EndDrawingAhead() {
     drawn_ahead_ids_.clear();
+    filters_drawn_ahead_.clear();
     drawn_ahead_losses_ = 0;
     drawing_ahead_ = false;
   }
   // No room to keep passes drawn ahead: the next drawing is made in one step.
   void ForgoDrawingAhead() {
     drawn_ahead_ids_.clear();
+    filters_drawn_ahead_.clear();
     drawn_ahead_losses_ = kMostDrawnAheadLosses;
     drawing_ahead_ = false;
   }
@@ -303,6 +330,26 @@ class ResolvedFrameData {
     ResourceId parent_id;
   };
   using ResourceSlots = std::array<ResourceSlot, 64>;
+  // What a pass applying another's filters ahead draws besides that pass's pixels.
+  struct FiltersDrawnAhead {
+    FiltersDrawnAhead();
+    FiltersDrawnAhead(AggregatedRenderPassId id, const cc::FilterOperations& filters,
+                      const CompositorRenderPassDrawQuad& drawn_by);
+    FiltersDrawnAhead(FiltersDrawnAhead&&);
+    FiltersDrawnAhead& operator=(FiltersDrawnAhead&&);
+    ~FiltersDrawnAhead();
+    // Of the pass filtered.
+    AggregatedRenderPassId id;
+    cc::FilterOperations filters;
+    gfx::Rect rect;
+    gfx::RectF tex_coord_rect;
+    gfx::Vector2dF filters_scale;
+    gfx::PointF filters_origin;
+  };
+  // Whether the pass is filtered as it was when its filters were applied ahead, if they were.
+  bool FiltersAheadStay(const ResolvedPassData& pass) const;
+  // Notes how the pass, drawn ahead now with its filters applied ahead, is filtered.
+  void NoteFiltersDrawnAhead(const ResolvedPassData& pass);
 
   // Fills `pass_data` for one pass; false when the pass makes the frame invalid. Adds what
   // the pass and its quads cost to `whole_cost` unless null, or sets it to
@@ -339,7 +386,11 @@ class ResolvedFrameData {
   // square of their number.
   absl::flat_hash_map<CompositorRenderPassId, ResolvedPassData*, CompositorRenderPassIdHasher>
       pass_by_id_;
-  absl::flat_hash_map<CompositorRenderPassId, AggregatedRenderPassId, CompositorRenderPassIdHasher>
+  struct AggregatedIds {
+    AggregatedRenderPassId pass;
+    AggregatedRenderPassId filtered;
+  };
+  absl::flat_hash_map<CompositorRenderPassId, AggregatedIds, CompositorRenderPassIdHasher>
       aggregated_pass_ids_;
   gfx::Rect damage_rect_;
   // What UpdateForActiveFrame returns; its storage goes round to hold the ids as the next
@@ -363,6 +414,9 @@ class ResolvedFrameData {
   bool kept_drawing_outdated_ = false;
   std::vector<AggregatedRenderPassId> drawn_ahead_ids_;
   std::vector<AggregatedRenderPassId> drawn_ahead_scratch_;
+  // How the passes drawn ahead with their filters applied ahead were filtered, in id order: a
+  // later frame that filters one otherwise draws it again.
+  std::vector<FiltersDrawnAhead> filters_drawn_ahead_;
   int drawn_ahead_losses_ = 0;
   bool drawing_ahead_ = false;
   // The surface whose active frame this record holds; the hold ends with the record.

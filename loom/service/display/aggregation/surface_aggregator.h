@@ -295,6 +295,17 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void MarkDrawnAhead(PlanNode& planned, ResolvedPassData& pass, DrawnAhead drawn_ahead);
   // A pass's area as its kept texture holds it.
   int64_t KeptAreaOf(const gfx::Rect& output_rect) const;
+  // Drawn ahead, the output rect of the pass that applies the pass's filters ahead of the pass
+  // drawing it; empty where that pass applies them itself.
+  gfx::Rect FilteredAheadRectOf(const ResolvedPassData& pass) const;
+  // What the renderer keeps of a pass drawn ahead: the pass, or its filtered pass of
+  // `filtered_rect` where there is one.
+  int64_t AheadAreaOf(const ResolvedPassData& pass, const gfx::Rect& filtered_rect) const;
+  // The renderer holds what was drawn ahead of the pass.
+  bool KeepsDrawnAhead(const ResolvedPassData& pass) const;
+  // What drawing the pass costs in a spread drawing, filters applied ahead moved to the passes
+  // they filter.
+  int64_t AheadCostOf(const ResolvedFrameData& frame, const ResolvedPassData& pass) const;
   // The node whose client pays for draws of `owner` by a quad of `embedder`'s frame.
   const PlanNode& PayerOf(const PlanNode& embedder, const PlanNode& owner) const {
     return embedder.client == browser_client_id_ ? owner : embedder;
@@ -353,10 +364,11 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
                        const std::optional<gfx::Rect>& dest_root_target_clip_rect,
                        const Surface* surface, const MaskFilterInfoExt& mask_filter_info);
   // Appends a copy of `quad` under `dest_state`, drawing `remapped_resources`, for what its run
-  // leaves out: a pass, a texture shown as black, or a rarer kind. Inline in the copy's loop.
-  [[gnu::always_inline]] inline void CopyQuad(
+  // leaves out: a pass, a texture shown as black, or a rarer kind. Returns the state the run's
+  // next quads take. Inline in the copy's loop.
+  [[gnu::always_inline]] inline SharedQuadState* CopyQuad(
       const DrawQuad& quad, const DrawQuad::Resources& remapped_resources,
-      const SharedQuadState* dest_state, const ResolvedFrameData& resolved_frame,
+      SharedQuadState* dest_state, const ResolvedFrameData& resolved_frame,
       const AggregationPassData& pass_data, const gfx::Transform& target_transform,
       const std::optional<gfx::Rect>& dest_root_target_clip_rect, AggregatedRenderPass* dest_pass);
   void HandleSurfaceQuad(const CompositorRenderPass& source_pass, const SurfaceDrawQuad* quad,
@@ -395,6 +407,17 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void CopyPass(ResolvedPassData& resolved_pass, const ResolvedFrameData& resolved_frame,
                 Surface::CopyRequestsMap& copy_requests, const gfx::Transform& to_root_target,
                 const std::optional<gfx::Rect>& dest_root_target_clip_rect);
+  // Draws the pass holding `drawn`'s filters applied ahead in place of `quad`, which draws
+  // `drawn`, under a state of its own; returns a state for the quads after it, as `dest_state`.
+  SharedQuadState* DrawFilteredAhead(const CompositorRenderPassDrawQuad& quad,
+                                     const ResolvedPassData& drawn,
+                                     const DrawQuad::Resources& remapped_resources,
+                                     const SharedQuadState& dest_state,
+                                     AggregatedRenderPass* dest_pass);
+  // After the copy of a pass drawn ahead, the pass that applies its filters ahead.
+  void AppendFilteredAheadPass(const ResolvedPassData& resolved_pass,
+                               const gfx::Transform& transform_to_root_target,
+                               std::optional<uint32_t> client_id);
   // A pass with room for the shared quad states and quads of `resolved_pass` and of the
   // surfaces' root passes that may be merged into it (which draw nothing there when nothing
   // is damaged and the pass leaves out undamaged content), so that its lists do not grow.

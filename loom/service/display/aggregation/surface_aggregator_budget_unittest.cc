@@ -1211,6 +1211,119 @@ TEST_F(SurfaceAggregatorBudgetTest, APassShowingASurfaceIsDrawnWithTheRootPass) 
   EXPECT_GT(drawn_over_kept_passes, 3);
 }
 
+// Filters are applied where a pass is drawn: a spread drawing applies those of each pass drawn
+// ahead in a pass of its own, in the step that draws the pass, and the root pass draws the
+// results as they are. Its last step then filters nothing, and no step filters much more than a
+// share's worth. A new frame that only filters a kept pass otherwise has it drawn again; a pass
+// drawn by two quads is filtered by each, as the client sent it.
+TEST_F(SurfaceAggregatorBudgetTest, FiltersOfPassesDrawnAheadAreAppliedAheadInPassesOfTheirOwn) {
+  KeepPassesAsARenderer();
+  constexpr int kPasses = 60;
+  const cc::FilterOperations blur = OneFilter(cc::FilterOperation::CreateBlurFilter(3.f));
+  const cc::FilterOperations grayscale =
+      OneFilter(cc::FilterOperation(cc::FilterOperation::GRAYSCALE, 1.f));
+  aggregator_.OverrideCostCapacityForTesting(int64_t{1} << 40);
+  int good_quads = 0;
+  Submit(good_, GoodFrame(&good_quads));
+  Submit(hostile_, PassesFrame(kPasses, 1, blur, {}));
+  Submit(browser_, BrowserFrame(/*merge_clients=*/false));
+  (void)Aggregate(browser_id_);
+  const int64_t good_demand = aggregator_.GetLatestFrameData(good_id_)->demand();
+  aggregator_.OverrideCostCapacityForTesting(2 * good_demand);
+  ASSERT_GT(aggregator_.GetLatestFrameData(hostile_id_)->demand(), 5 * good_demand);
+
+  // The passes of a frame by id, and how many quads of the client's apply filters.
+  struct Look {
+    std::map<AggregatedRenderPassId, const AggregatedRenderPass*> passes;
+    int filtering_quads = 0;
+  };
+  const auto look_at = [&](const AggregatedFrame& frame) {
+    Look look;
+    const std::optional<uint32_t> client = RootPassOf(frame, hostile_id_)->client_id;
+    for (const auto& pass : frame.render_passes) {
+      look.passes[pass->id] = pass.get();
+      if (pass->client_id != client) continue;
+      for (const DrawQuad* quad : pass->quad_list) {
+        if (quad->material != DrawQuad::Material::kAggregatedRenderPass) continue;
+        const AggregatedRenderPass* drawn =
+            look.passes.at(AggregatedRenderPassDrawQuad::MaterialCast(quad)->render_pass_id);
+        look.filtering_quads += !drawn->filters.IsEmpty();
+      }
+    }
+    return look;
+  };
+  bool first_frame = true;
+  const auto send_frames = [&](int frames, const cc::FilterOperations& filters, int* most_filtering,
+                               int* completed) {
+    for (int frame_number = 0; frame_number < frames; ++frame_number) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame_number);
+      Submit(good_, GoodFrame(&good_quads));
+      if (!hostile_->HasPendingFrame() && !hostile_->is_active_frame_held()) {
+        CompositorFrame hostile_frame = PassesFrame(kPasses, 1, filters, {});
+        for (size_t i = 0; i + 1 < hostile_frame.render_pass_list.size(); ++i)
+          hostile_frame.render_pass_list[i]->damage_rect = gfx::Rect();
+        Submit(hostile_, std::move(hostile_frame));
+      }
+      hostile_->ActivateIfDue();
+      const AggregatedFrame frame = Aggregate(browser_id_);
+      ExpectWhole(frame, /*passes_drawn_ahead=*/true);
+      const AggregatedRenderPass* root = RootPassOf(frame, hostile_id_);
+      ASSERT_TRUE(root);
+      RendererDrew(frame);
+      // The first frame draws it whole: it has no drawing kept yet.
+      if (first_frame) {
+        first_frame = false;
+        continue;
+      }
+      const Look look = look_at(frame);
+      *most_filtering = std::max(*most_filtering, look.filtering_quads);
+      if (!root->quad_list.empty()) {
+        ++*completed;
+        // Drawn over the results, kept, filtering nothing itself.
+        for (const DrawQuad* quad : root->quad_list) {
+          if (quad->material != DrawQuad::Material::kAggregatedRenderPass) continue;
+          const AggregatedRenderPass* drawn =
+              look.passes.at(AggregatedRenderPassDrawQuad::MaterialCast(quad)->render_pass_id);
+          EXPECT_TRUE(drawn->filters.IsEmpty());
+          EXPECT_TRUE(drawn->cache_render_pass);
+        }
+      }
+    }
+  };
+  int most_filtering = 0;
+  int completed = 0;
+  send_frames(20, blur, &most_filtering, &completed);
+  EXPECT_GE(completed, 3);
+  EXPECT_LE(most_filtering, kPasses / 3);
+  // Once drawn, the passes stay kept while the frames leave them as they were: nothing is
+  // filtered again.
+  most_filtering = 0;
+  send_frames(5, blur, &most_filtering, &completed);
+  EXPECT_EQ(most_filtering, 0);
+  // Only their filters change: every pass is filtered again, spread as before.
+  most_filtering = 0;
+  completed = 0;
+  send_frames(20, grayscale, &most_filtering, &completed);
+  EXPECT_GE(completed, 2);
+  EXPECT_GT(most_filtering, 0);
+  EXPECT_LE(most_filtering, kPasses / 3);
+
+  // Drawn twice, a pass is filtered by each quad drawing it, in the root pass's step.
+  for (int frame_number = 0; frame_number < 20; ++frame_number) {
+    Submit(good_, GoodFrame(&good_quads));
+    if (!hostile_->HasPendingFrame()) Submit(hostile_, PassesFrame(kPasses / 2, 2, blur, {}));
+    hostile_->ActivateIfDue();
+    const AggregatedFrame frame = Aggregate(browser_id_);
+    ExpectWhole(frame, /*passes_drawn_ahead=*/true);
+    const AggregatedRenderPass* root = RootPassOf(frame, hostile_id_);
+    ASSERT_TRUE(root);
+    if (!root->quad_list.empty()) {
+      EXPECT_EQ(look_at(frame).filtering_quads, kPasses);
+    }
+    RendererDrew(frame);
+  }
+}
+
 // A held client's new surface, taking over from a held one, shows the held drawing while its
 // client is in debt, so moving to a new surface buys no drawing; drawn at last, all of it is
 // damaged, whatever its frame says changed.

@@ -222,9 +222,9 @@ std::optional<gfx::Rect> SurfaceAggregator::RootDamageInSpaceOf(
   return ProjectedThroughInverse(to_root_target, root_damage_rect_);
 }
 
-void SurfaceAggregator::CopyQuad(
+SharedQuadState* SurfaceAggregator::CopyQuad(
     const DrawQuad& quad, const DrawQuad::Resources& remapped_resources,
-    const SharedQuadState* dest_state, const ResolvedFrameData& resolved_frame,
+    SharedQuadState* dest_state, const ResolvedFrameData& resolved_frame,
     const AggregationPassData& pass_data, const gfx::Transform& target_transform,
     const std::optional<gfx::Rect>& dest_root_target_clip_rect, AggregatedRenderPass* dest_pass) {
   // The material is tested once: plain casts spare the checked ones.
@@ -239,14 +239,18 @@ void SurfaceAggregator::CopyQuad(
     }
     case DrawQuad::Material::kCompositorRenderPass: {
       const auto* pass_quad = static_cast<const CompositorRenderPassDrawQuad*>(&quad);
-      AggregatedRenderPassDrawQuad* copy = dest_pass->CopyFromAndAppendRenderPassDrawQuad(
-          pass_quad, resolved_frame.GetRenderPassDataById(pass_quad->render_pass_id).remapped_id());
-      copy->resources = remapped_resources;
+      const ResolvedPassData& drawn =
+          resolved_frame.GetRenderPassDataById(pass_quad->render_pass_id);
       if (needs_surface_damage_rect_list_ && pass_data.will_draw) {
         AddRenderPassFilterDamageToDamageList(resolved_frame, pass_quad, target_transform,
                                               dest_root_target_clip_rect,
                                               dest_pass->transform_to_root_target);
       }
+      if (!drawn.aggregation().filtered_ahead_rect.IsEmpty())
+        return DrawFilteredAhead(*pass_quad, drawn, remapped_resources, *dest_state, dest_pass);
+      AggregatedRenderPassDrawQuad* copy =
+          dest_pass->CopyFromAndAppendRenderPassDrawQuad(pass_quad, drawn.remapped_id());
+      copy->resources = remapped_resources;
       break;
     }
     default:
@@ -254,6 +258,7 @@ void SurfaceAggregator::CopyQuad(
       dest_pass->quad_list.AppendCopyOf(quad, dest_state, remapped_resources);
       break;
   }
+  return dest_state;
 }
 
 void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
@@ -380,9 +385,9 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
           }
         }
         if (position == run_end) break;
-        CopyQuad(*quads[position], quad_data[position].remapped_resources, dest_state,
-                 resolved_frame, pass_data, target_transform, dest_root_target_clip_rect,
-                 dest_pass);
+        dest_state = CopyQuad(*quads[position], quad_data[position].remapped_resources, dest_state,
+                              resolved_frame, pass_data, target_transform,
+                              dest_root_target_clip_rect, dest_pass);
         ++position;
       }
     };

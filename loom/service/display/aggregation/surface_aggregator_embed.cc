@@ -318,6 +318,18 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
                                  const std::optional<gfx::Rect>& dest_root_target_clip_rect) {
   const CompositorRenderPass& source = resolved_pass.render_pass();
   const DrawnAhead drawn_ahead = resolved_pass.aggregation().drawn_ahead;
+  const bool filtered_ahead = !resolved_pass.aggregation().filtered_ahead_rect.IsEmpty();
+  const Surface* surface = resolved_frame.surface();
+  const std::optional<uint32_t> client_id =
+      surface_aggregator_util::ClientOfPass(surface->surface_id(), root_surface_id_);
+  const gfx::Transform transform_to_root_target =
+      Concat(to_root_target, source.transform_to_root_target);
+  // Only its filtered pixels were kept, and are shown.
+  if (drawn_ahead == DrawnAhead::kBefore && filtered_ahead) {
+    resolved_pass.aggregation().copied = true;
+    AppendFilteredAheadPass(resolved_pass, transform_to_root_target, client_id);
+    return;
+  }
   // Held with its drawing kept, or drawn ahead in a frame before: the renderer shows what it
   // holds.
   const bool kept_drawing_only =
@@ -337,10 +349,9 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
       root_content_color_usage_, source.has_transparent_background, source.cache_render_pass,
       resolved_pass.aggregation().has_damage_from_contributing_content, source.generate_mipmap);
   MoveCopyRequestsOfPass(source.id, copy_requests, pass->copy_requests);
-  pass->transform_to_root_target = Concat(to_root_target, source.transform_to_root_target);
+  pass->transform_to_root_target = transform_to_root_target;
   resolved_pass.aggregation().copied = true;
-  const Surface* surface = resolved_frame.surface();
-  pass->client_id = surface_aggregator_util::ClientOfPass(surface->surface_id(), root_surface_id_);
+  pass->client_id = client_id;
   if (resolved_pass.is_root() && resolved_frame.kept_drawing() != KeptDrawing::kNone) {
     // The renderer keeps the drawing and, held, shows it again instead of drawing the pass.
     // A held pass goes in empty only where the renderer said it holds the drawing; elsewhere
@@ -349,7 +360,8 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
     pass->has_damage_from_contributing_content =
         resolved_frame.kept_drawing() == KeptDrawing::kRedraw;
   }
-  if (drawn_ahead != DrawnAhead::kNo) {
+  // Where its filters are applied ahead, the pass filtered is kept in its place.
+  if (drawn_ahead != DrawnAhead::kNo && !filtered_ahead) {
     pass->cache_render_pass = true;
     pass->has_damage_from_contributing_content = drawn_ahead == DrawnAhead::kNow;
   }
@@ -360,6 +372,37 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
                     MaskFilterInfoExt());
   }
   ClipPassDamageToRootDamage(resolved_pass, *pass);
+  dest_pass_list_->push_back(std::move(pass));
+  if (filtered_ahead) AppendFilteredAheadPass(resolved_pass, transform_to_root_target, client_id);
+}
+
+void SurfaceAggregator::AppendFilteredAheadPass(const ResolvedPassData& resolved_pass,
+                                                const gfx::Transform& transform_to_root_target,
+                                                std::optional<uint32_t> client_id) {
+  const gfx::Rect& rect = resolved_pass.aggregation().filtered_ahead_rect;
+  const bool now = resolved_pass.aggregation().drawn_ahead == DrawnAhead::kNow;
+  auto pass = std::make_unique<AggregatedRenderPass>(1, 1);
+  // Drawn where the pass is, as the pass drawing it would have drawn it: generate_mipmap goes
+  // with the pixels that pass samples.
+  pass->SetAll(resolved_pass.filtered_id(), rect, now ? rect : gfx::Rect(),
+               transform_to_root_target, cc::FilterOperations(), cc::FilterOperations(),
+               std::nullopt, root_content_color_usage_, /*has_transparent_background=*/true,
+               /*cache_render_pass=*/true, /*has_damage_from_contributing_content=*/now,
+               resolved_pass.render_pass().generate_mipmap);
+  pass->client_id = client_id;
+  if (now) {
+    const CompositorRenderPassDrawQuad& drawn_by = *resolved_pass.drawn_by();
+    SharedQuadState* state = pass->CreateAndAppendSharedQuadState();
+    state->SetAll(gfx::Transform(), drawn_by.rect, drawn_by.rect, gfx::MaskFilterInfo(),
+                  std::nullopt, /*are_contents_opaque=*/false, /*opacity=*/1.f,
+                  SkBlendMode::kSrcOver, /*sorting_context_id=*/0);
+    auto* quad = pass->CreateAndAppendDrawQuad<AggregatedRenderPassDrawQuad>();
+    quad->SetAll(state, drawn_by.rect, drawn_by.rect, /*needs_blending=*/true,
+                 resolved_pass.remapped_id(), ResourceId(), gfx::RectF(), gfx::Size(),
+                 drawn_by.filters_scale, drawn_by.filters_origin, drawn_by.tex_coord_rect,
+                 drawn_by.force_anti_aliasing_off, /*backdrop_filter_quality=*/1.f,
+                 /*intersects_damage_under=*/true);
+  }
   dest_pass_list_->push_back(std::move(pass));
 }
 
