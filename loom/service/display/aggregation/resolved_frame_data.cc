@@ -16,6 +16,18 @@
 
 namespace loom {
 
+namespace {
+
+// In entries kept in id order, the first of `id` or after it.
+template <typename Entries>
+auto FirstAtOrAfter(Entries& entries, AggregatedRenderPassId id) {
+  return std::lower_bound(
+      entries.begin(), entries.end(), id,
+      [](const auto& entry, AggregatedRenderPassId id) { return entry.id < id; });
+}
+
+}  // namespace
+
 const std::optional<gfx::Rect>& GetQuadDamageRect(const DrawQuad* quad) {
   static const std::optional<gfx::Rect> kNoDamage;
   switch (quad->material) {
@@ -552,9 +564,7 @@ ResolvedFrameData::FiltersDrawnAhead::~FiltersDrawnAhead() = default;
 void ResolvedFrameData::NoteFiltersDrawnAhead(const ResolvedPassData& pass) {
   const AggregatedRenderPassId id = pass.remapped_id();
   FiltersDrawnAhead noted(id, pass.render_pass().filters, *pass.drawn_by());
-  const auto at = std::lower_bound(
-      filters_drawn_ahead_.begin(), filters_drawn_ahead_.end(), id,
-      [](const FiltersDrawnAhead& entry, AggregatedRenderPassId id) { return entry.id < id; });
+  const auto at = FirstAtOrAfter(filters_drawn_ahead_, id);
   if (at != filters_drawn_ahead_.end() && at->id == id) {
     *at = std::move(noted);
   } else {
@@ -564,9 +574,7 @@ void ResolvedFrameData::NoteFiltersDrawnAhead(const ResolvedPassData& pass) {
 
 bool ResolvedFrameData::FiltersAheadStay(const ResolvedPassData& pass) const {
   const AggregatedRenderPassId id = pass.remapped_id();
-  const auto at = std::lower_bound(
-      filters_drawn_ahead_.begin(), filters_drawn_ahead_.end(), id,
-      [](const FiltersDrawnAhead& entry, AggregatedRenderPassId id) { return entry.id < id; });
+  const auto at = FirstAtOrAfter(filters_drawn_ahead_, id);
   // Drawn now by its parent, which applies its filters itself.
   const CompositorRenderPassDrawQuad* quad = pass.drawn_by();
   if (at == filters_drawn_ahead_.end() || at->id != id || !quad) return true;
