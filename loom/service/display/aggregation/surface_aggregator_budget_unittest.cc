@@ -1309,6 +1309,7 @@ TEST_F(SurfaceAggregatorBudgetTest, FiltersOfPassesDrawnAheadAreAppliedAheadInPa
   EXPECT_LE(most_filtering, kPasses / 3);
 
   // Drawn twice, a pass is filtered by each quad drawing it, in the root pass's step.
+  int drawn_twice_completed = 0;
   for (int frame_number = 0; frame_number < 20; ++frame_number) {
     Submit(good_, GoodFrame(&good_quads));
     if (!hostile_->HasPendingFrame()) Submit(hostile_, PassesFrame(kPasses / 2, 2, blur, {}));
@@ -1318,10 +1319,12 @@ TEST_F(SurfaceAggregatorBudgetTest, FiltersOfPassesDrawnAheadAreAppliedAheadInPa
     const AggregatedRenderPass* root = RootPassOf(frame, hostile_id_);
     ASSERT_TRUE(root);
     if (!root->quad_list.empty()) {
+      ++drawn_twice_completed;
       EXPECT_EQ(look_at(frame).filtering_quads, kPasses);
     }
     RendererDrew(frame);
   }
+  EXPECT_GE(drawn_twice_completed, 2);
 }
 
 // A held client's new surface, taking over from a held one, shows the held drawing while its
