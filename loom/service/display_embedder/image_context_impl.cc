@@ -195,9 +195,10 @@ void ImageContextImpl::EndReadAccess() {
   promise_image_texture_ = nullptr;
 }
 
-void ImageContextImpl::SetConversion(sk_sp<SkColorFilter> conversion) {
+void ImageContextImpl::SetConversion(sk_sp<SkColorFilter> conversion, SkBitmap pixels) {
   DropConvertedCopy();
   gpu_conversion_ = std::move(conversion);
+  converted_pixels_ = std::move(pixels);
 }
 
 bool ImageContextImpl::UpdateConvertedCopy(gpu::SharedContextState* context_state) {
@@ -205,7 +206,7 @@ bool ImageContextImpl::UpdateConvertedCopy(gpu::SharedContextState* context_stat
   const uint64_t version = SourceVersion();
   if (converted_from_ == version) return false;
   if (!MakeConvertedTexture(context_state)) {
-    DropConvertedCopy();
+    DropConvertedTexture();
     return false;
   }
   const sk_sp<SkImage> source = SkImage::MakeFromTexture(
@@ -214,7 +215,7 @@ bool ImageContextImpl::UpdateConvertedCopy(gpu::SharedContextState* context_stat
       ResourceFormatToClosestSkColorType(/*gpu_compositing=*/true, resource_format()), alpha_type(),
       nullptr);
   if (!source) {
-    DropConvertedCopy();
+    DropConvertedTexture();
     return false;
   }
   // Row for row as the memory holds them: the converted image samples them as the resource's
@@ -239,10 +240,7 @@ uint64_t ImageContextImpl::SourceVersion() const {
 bool ImageContextImpl::MakeConvertedTexture(gpu::SharedContextState* context_state) {
   if (converted_promise_texture_) return true;
   GrDirectContext* gr_context = context_state->gr_context();
-  if (!gr_context || !converted_pixels_.tryAllocPixels(
-                         SkImageInfo::MakeN32Premul(size().width(), size().height()))) {
-    return false;
-  }
+  if (!gr_context || !converted_pixels_.getPixels()) return false;
   converted_context_state_ = context_state;
   converted_texture_ = gr_context->createBackendTextureOver(
       converted_pixels_,
@@ -251,15 +249,19 @@ bool ImageContextImpl::MakeConvertedTexture(gpu::SharedContextState* context_sta
   return converted_promise_texture_ != nullptr;
 }
 
-void ImageContextImpl::DropConvertedCopy() {
+void ImageContextImpl::DropConvertedTexture() {
   // Images fulfilled with the copy keep its memory until they go.
   if (converted_context_state_ && converted_texture_.isValid())
     gpu::DeleteGrBackendTexture(converted_context_state_, &converted_texture_);
   converted_context_state_ = nullptr;
   converted_texture_ = GrBackendTexture();
   converted_promise_texture_.reset();
-  converted_pixels_.reset();
   converted_from_.reset();
+}
+
+void ImageContextImpl::DropConvertedCopy() {
+  DropConvertedTexture();
+  converted_pixels_.reset();
 }
 
 }  // namespace loom

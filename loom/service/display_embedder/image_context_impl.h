@@ -52,9 +52,9 @@ class ImageContextImpl final : public ExternalUseClient::ImageContext {
   // GPU thread, after the frame is submitted.
   void EndReadAccess();
 
-  // GPU thread: the conversion the resource's converted image is made with; null drops the
-  // copy. A new conversion makes a new copy.
-  void SetConversion(sk_sp<SkColorFilter> conversion);
+  // GPU thread: the conversion the resource's converted image is made with, into `pixels`, of
+  // the resource's size; null drops the copy. A new conversion makes a new copy.
+  void SetConversion(sk_sp<SkColorFilter> conversion, SkBitmap pixels);
   // GPU thread, after BeginReadAccess: with a conversion set, makes the converted copy of the
   // pixels read unless it was made from them already. The copy is written in place, so that an
   // image fulfilled with it before sees the pixels of now. True when it converted.
@@ -86,6 +86,8 @@ class ImageContextImpl final : public ExternalUseClient::ImageContext {
   // Which pixels are read now: the shared image's content version, or the texture's id.
   [[nodiscard]] uint64_t SourceVersion() const;
   [[nodiscard]] bool MakeConvertedTexture(gpu::SharedContextState* context_state);
+  // Keeps the pixels, so that the copy can be made again.
+  void DropConvertedTexture();
   void DropConvertedCopy();
 
   const bool maybe_concurrent_reads_;

@@ -189,6 +189,22 @@ TEST_P(SkiaConvertedCopiesTest, AResourceReplacedIsConvertedAgain) {
   EXPECT_EQ(CopiesMade(), 2);
 }
 
+TEST_P(SkiaConvertedCopiesTest, ACopyWithNoMemoryIsDrawnConvertingAsItGoes) {
+  const std::vector<ResourceId> images = {skia_->LendPixels(Pattern(1), kDisplayP3),
+                                          skia_->LendPixels(Pattern(2), kBT2020)};
+  skia_->output()->SetKeepsConvertedCopiesForTesting(false);
+  const SkBitmap per_draw = Draw(images);
+  skia_->output()->SetKeepsConvertedCopiesForTesting(true);
+  skia_->output()->SetConvertedCopyAllocationFailsForTesting(true);
+  EXPECT_TRUE(SamePixels(Draw(images), per_draw));
+  EXPECT_EQ(CopiesMade(), 0);
+  EXPECT_EQ(CopyBytes(), 0u);
+  // Once memory is found, the copies are made.
+  skia_->output()->SetConvertedCopyAllocationFailsForTesting(false);
+  EXPECT_TRUE(SamePixels(Draw(images), per_draw));
+  EXPECT_EQ(CopiesMade(), 2);
+}
+
 struct ShownCase {
   const char* name;
   Shown shown;

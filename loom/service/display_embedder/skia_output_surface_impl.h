@@ -157,6 +157,10 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   void SetKeepsConvertedCopiesForTesting(bool keeps) { keeps_converted_copies_ = keeps; }
   // The most the converted copies of resources may hold, and what they hold.
   void SetConvertedCopyBoundForTesting(size_t bytes) { converted_copies_.set_max_bytes(bytes); }
+  // As if no memory could be found for a new converted copy.
+  void SetConvertedCopyAllocationFailsForTesting(bool fails) {
+    converted_copy_allocation_fails_ = fails;
+  }
   size_t converted_copy_bytes_for_testing() const { return converted_copies_.bytes(); }
 
   // The GPU half, to be used on the display's GPU sequence only.
@@ -253,8 +257,6 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   std::vector<ImageContextImpl*> TakeImagesUsedByPaint();
   // After a root paint is queued: the oldest converted copies past the bound go.
   void DropConvertedCopiesOverBound();
-  void EnqueueSetConversion(std::vector<ImageContextImpl*> contexts,
-                            sk_sp<SkColorFilter> conversion);
 
   OutputSurfaceClient* client_ = nullptr;
   SkiaOutputSurfaceDependency* const dependency_;
@@ -308,6 +310,7 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   // Counts root paints: the copies a frame draws are those used since the last one.
   uint64_t paint_frame_ = 0;
   bool keeps_converted_copies_ = true;
+  bool converted_copy_allocation_fails_ = false;
   ConvertedCopies converted_copies_{kMaxConvertedCopyBytes};
   std::vector<ImageContextImpl*> dropped_copies_;
 

@@ -630,10 +630,15 @@ void SkiaOutputSurfaceImplOnGpu::DiscardBackbuffer() {
   output_device_->DiscardBackbuffer();
 }
 
-void SkiaOutputSurfaceImplOnGpu::SetConversion(std::vector<ImageContextImpl*> contexts,
-                                               sk_sp<SkColorFilter> conversion) {
+void SkiaOutputSurfaceImplOnGpu::SetConversion(ImageContextImpl* context,
+                                               sk_sp<SkColorFilter> conversion, SkBitmap pixels) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  for (ImageContextImpl* context : contexts) context->SetConversion(conversion);
+  context->SetConversion(std::move(conversion), std::move(pixels));
+}
+
+void SkiaOutputSurfaceImplOnGpu::DropConvertedCopies(std::vector<ImageContextImpl*> contexts) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  for (ImageContextImpl* context : contexts) context->SetConversion(nullptr, SkBitmap());
 }
 
 void SkiaOutputSurfaceImplOnGpu::ReleaseImageContexts(

@@ -41,6 +41,7 @@
 #include "platform/gpu/ipc/service/image_transport_surface_delegate.h"
 #include "platform/gpu/sequence_id.h"
 #include "platform/skia/gr_context_thread_safe_proxy.h"
+#include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_deferred_display_list.h"
 #include "platform/skia/sk_yuva_info.h"
 
@@ -136,8 +137,9 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   // Destroys the contexts here; after a loss each is told first.
   // How many converted copies of resources were made or made again.
   int converted_copies_made_for_testing() const { return converted_copies_made_; }
-  // The conversion each context's converted copy is made with; null drops the copies.
-  void SetConversion(std::vector<ImageContextImpl*> contexts, sk_sp<SkColorFilter> conversion);
+  // The conversion `context`'s converted copy is made with, into `pixels`.
+  void SetConversion(ImageContextImpl* context, sk_sp<SkColorFilter> conversion, SkBitmap pixels);
+  void DropConvertedCopies(std::vector<ImageContextImpl*> contexts);
   void ReleaseImageContexts(
       std::vector<std::unique_ptr<ExternalUseClient::ImageContext>> image_contexts);
   // An offscreen device with the origin of `capabilities` replaces the device.

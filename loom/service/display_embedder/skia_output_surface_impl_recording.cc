@@ -272,6 +272,14 @@ SkImage* SkiaOutputSurfaceImpl::MakeConvertedPromiseSkImage(
   auto* context = static_cast<ImageContextImpl*>(image_context);
   if (!keeps_converted_copies_ || !context->image()) return nullptr;
   if (!context->converted_image() || context->conversion() != conversion) {
+    // Allocated here, where a refusal still lets the quad be drawn converting as it goes: the
+    // GPU thread finding no memory for a copy already recorded would draw nothing.
+    SkBitmap pixels;
+    if (converted_copy_allocation_fails_ ||
+        !pixels.tryAllocPixels(
+            SkImageInfo::MakeN32Premul(context->size().width(), context->size().height()))) {
+      return nullptr;
+    }
     sk_sp<SkImage> image = SkImage::MakePromiseTexture(
         context_proxy_, context_proxy_->defaultBackendFormat(kN32_SkColorType, GrRenderable::kNo),
         SkISize::Make(context->size().width(), context->size().height()), GrMipmapped::kNo,
@@ -279,7 +287,10 @@ SkImage* SkiaOutputSurfaceImpl::MakeConvertedPromiseSkImage(
         &FulfillConverted, nullptr, context);
     if (!image) return nullptr;
     context->SetConvertedImage(std::move(image), conversion);
-    EnqueueSetConversion({context}, std::move(conversion));
+    EnqueueGpuTask(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::SetConversion,
+                                  base::Unretained(impl_on_gpu_.get()), context,
+                                  std::move(conversion), std::move(pixels)),
+                   {}, /*make_current=*/true, /*need_framebuffer=*/false);
   }
   converted_copies_.Use(context, size_t{4} * context->size().width() * context->size().height(),
                         paint_frame_);
@@ -290,14 +301,8 @@ void SkiaOutputSurfaceImpl::DropConvertedCopiesOverBound() {
   converted_copies_.TakeOverBound(paint_frame_++, &dropped_copies_);
   if (dropped_copies_.empty()) return;
   for (ImageContextImpl* context : dropped_copies_) context->SetConvertedImage(nullptr, nullptr);
-  EnqueueSetConversion(dropped_copies_, nullptr);
-}
-
-void SkiaOutputSurfaceImpl::EnqueueSetConversion(std::vector<ImageContextImpl*> contexts,
-                                                 sk_sp<SkColorFilter> conversion) {
-  EnqueueGpuTask(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::SetConversion,
-                                base::Unretained(impl_on_gpu_.get()), std::move(contexts),
-                                std::move(conversion)),
+  EnqueueGpuTask(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::DropConvertedCopies,
+                                base::Unretained(impl_on_gpu_.get()), dropped_copies_),
                  {}, /*make_current=*/true, /*need_framebuffer=*/false);
 }
 
