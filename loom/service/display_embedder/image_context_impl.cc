@@ -1,6 +1,7 @@
 #include "loom/service/display_embedder/image_context_impl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "platform/base/logging.h"
@@ -9,11 +10,21 @@
 #include "platform/gpu/command_buffer/service/skia_utils.h"
 #include "platform/skia/gr_direct_context.h"
 #include "platform/skia/sk_canvas.h"
+#include "platform/skia/sk_image.h"
 
 namespace loom {
 namespace {
 
 constexpr uint32_t kGLTexture2D = 0x0DE1;
+
+uint64_t NextSerial() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+sk_sp<SkPromiseImageTexture> FulfillPlane(void* plane) {
+  return sk_ref_sp(static_cast<ImageContextImpl*>(plane)->promise_image_texture());
+}
 
 }  // namespace
 
@@ -23,6 +34,7 @@ ImageContextImpl::ImageContextImpl(const gpu::MailboxHolder& mailbox_holder, con
                                    sk_sp<SkColorSpace> color_space, bool allow_keeping_read_access,
                                    bool raw_draw_if_possible)
     : ImageContext(mailbox_holder, size, resource_format, ycbcr_info, std::move(color_space)),
+      serial_(NextSerial()),
       maybe_concurrent_reads_(maybe_concurrent_reads),
       allow_keeping_read_access_(allow_keeping_read_access),
       raw_draw_if_possible_(raw_draw_if_possible) {}
@@ -195,25 +207,60 @@ void ImageContextImpl::EndReadAccess() {
   promise_image_texture_ = nullptr;
 }
 
-void ImageContextImpl::SetConversion(sk_sp<SkColorFilter> conversion, SkBitmap pixels) {
+void ImageContextImpl::SetConversion(sk_sp<SkColorFilter> conversion, SkBitmap pixels,
+                                     const ConvertedSource& source) {
   DropConvertedCopy();
   gpu_conversion_ = std::move(conversion);
   converted_pixels_ = std::move(pixels);
+  converted_source_ = source;
 }
 
-bool ImageContextImpl::UpdateConvertedCopy(gpu::SharedContextState* context_state) {
-  if (!gpu_conversion_ || !promise_image_texture_) return false;
-  const uint64_t version = SourceVersion();
-  if (converted_from_ == version) return false;
+std::optional<ImageContextImpl::SourceVersions> ImageContextImpl::ConvertedSourceVersions(
+    const std::vector<ImageContextImpl*>& frame_contexts) const {
+  SourceVersions versions{};
+  if (!converted_source_.yuva.isValid()) {
+    if (!promise_image_texture_) return std::nullopt;
+    versions[0] = SourceVersion();
+    return versions;
+  }
+  // A plane the frame does not read may be gone: only the contexts it reads are looked at.
+  for (int i = 0; i < converted_source_.yuva.numPlanes(); ++i) {
+    ImageContextImpl* plane = converted_source_.planes[static_cast<size_t>(i)];
+    if (!std::binary_search(frame_contexts.begin(), frame_contexts.end(), plane) ||
+        plane->serial() != converted_source_.serials[static_cast<size_t>(i)] ||
+        !plane->promise_image_texture()) {
+      return std::nullopt;
+    }
+    versions[static_cast<size_t>(i)] = plane->SourceVersion();
+  }
+  return versions;
+}
+
+sk_sp<SkImage> ImageContextImpl::ConvertedSourceImage(
+    gpu::SharedContextState* context_state) const {
+  GrDirectContext* gr_context = context_state->gr_context();
+  if (!converted_source_.yuva.isValid()) {
+    return SkImage::MakeFromTexture(
+        gr_context, promise_image_texture_->backendTexture(), kTopLeft_GrSurfaceOrigin,
+        ResourceFormatToClosestSkColorType(/*gpu_compositing=*/true, resource_format()),
+        alpha_type(), nullptr);
+  }
+  std::array<void*, SkYUVAInfo::kMaxPlanes> planes{};
+  std::copy(converted_source_.planes.begin(), converted_source_.planes.end(), planes.begin());
+  return SkImage::MakePromiseYUVATexture(gr_context->threadSafeProxy(), converted_source_.yuva,
+                                         nullptr, &FulfillPlane, nullptr, planes.data());
+}
+
+bool ImageContextImpl::UpdateConvertedCopy(gpu::SharedContextState* context_state,
+                                           const std::vector<ImageContextImpl*>& frame_contexts) {
+  if (!gpu_conversion_) return false;
+  const std::optional<SourceVersions> versions = ConvertedSourceVersions(frame_contexts);
+  if (!versions || converted_from_ == versions) return false;
   if (!MakeConvertedTexture(context_state)) {
     DropConvertedTexture();
     return false;
   }
-  const sk_sp<SkImage> source = SkImage::MakeFromTexture(
-      context_state->gr_context(), promise_image_texture_->backendTexture(),
-      kTopLeft_GrSurfaceOrigin,
-      ResourceFormatToClosestSkColorType(/*gpu_compositing=*/true, resource_format()), alpha_type(),
-      nullptr);
+  const sk_sp<SkImage> source = ConvertedSourceImage(context_state);
   if (!source) {
     DropConvertedTexture();
     return false;
@@ -225,7 +272,7 @@ bool ImageContextImpl::UpdateConvertedCopy(gpu::SharedContextState* context_stat
   SkPaint paint;
   paint.setColorFilter(gpu_conversion_);
   canvas.drawImage(source.get(), 0, 0, SkSamplingOptions(), &paint);
-  converted_from_ = version;
+  converted_from_ = versions;
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/frame/quads/tile_draw_quad.h"
+#include "platform/frame/quads/yuv_video_draw_quad.h"
 #include "platform/gfx/geometry/mask_filter_info.h"
 #include "platform/gfx/geometry/rrect_f.h"
 #include "platform/gfx/surface_origin.h"
@@ -99,6 +100,37 @@ void BuildFrame(AggregatedRenderPassList* passes, const std::vector<ResourceId>&
   root->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(
       State(root, gfx::Rect(kDisplaySize), 1.0f), gfx::Rect(kDisplaySize), gfx::Rect(kDisplaySize),
       SkColorSetRGB(128, 128, 128), false);
+}
+
+// A video frame's planes, as a client lends them: I420, or NV12 (one plane of U and V).
+struct Video {
+  ResourceId y, u, v;
+};
+constexpr gfx::Size kChromaSize(6, 4);
+
+// A plane of `size` whose texels differ, their values in red (and green for a second channel).
+SkBitmap PlanePattern(const gfx::Size& size, int seed, bool two_channels) {
+  SkBitmap bitmap;
+  EXPECT_TRUE(bitmap.tryAllocN32Pixels(size.width(), size.height()));
+  for (int y = 0; y < size.height(); ++y) {
+    for (int x = 0; x < size.width(); ++x) {
+      *bitmap.getAddr32(x, y) =
+          SkColorSetRGB((16 + 19 * x + 23 * y + 31 * seed) % 220 + 16,
+                        two_channels ? (60 + 13 * x + 29 * y + 7 * seed) % 200 + 16 : 0, 0);
+    }
+  }
+  return bitmap;
+}
+
+// `video` in its pixels at `origin`, texel for texel, or `scaled` to twice its width.
+void AddVideo(AggregatedRenderPass* root, const Video& video, gfx::Point origin, bool scaled) {
+  gfx::Rect rect(origin, kImageSize);
+  if (scaled) rect.set_size(gfx::Size(kImageSize.width() * 2, kImageSize.height()));
+  root->CreateAndAppendDrawQuad<YUVVideoDrawQuad>()->SetAll(
+      State(root, rect, 1.0f), rect, rect, /*needs_blending=*/false,
+      gfx::RectF(gfx::Rect(kImageSize)), gfx::RectF(gfx::Rect(kChromaSize)), kImageSize,
+      kChromaSize, video.y, video.u, video.v, kInvalidResourceId, kBT709, 0.0f, 1.0f, 8,
+      gfx::ProtectedVideoType::kClear, gfx::HDRMetadata());
 }
 
 // Whether the two drawings hold the same pixels.
@@ -204,6 +236,69 @@ TEST_P(SkiaConvertedCopiesTest, ACopyWithNoMemoryIsDrawnConvertingAsItGoes) {
   EXPECT_TRUE(SamePixels(Draw(images), per_draw));
   EXPECT_EQ(CopiesMade(), 2);
 }
+
+class SkiaConvertedVideoTest : public SkiaConvertedCopiesTest {
+ protected:
+  Video LendVideo(int seed, bool nv12) {
+    Video video;
+    video.y = skia_->LendPixels(PlanePattern(kImageSize, seed, false));
+    video.u = skia_->LendPixels(PlanePattern(kChromaSize, seed + 1, nv12));
+    video.v = nv12 ? video.u : skia_->LendPixels(PlanePattern(kChromaSize, seed + 2, false));
+    return video;
+  }
+  // `video` texel for texel beside itself scaled, over grey.
+  SkBitmap DrawVideo(const Video& video) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 1, gfx::Rect(kDisplaySize), gfx::Rect(kDisplaySize));
+    root->has_transparent_background = false;
+    AddVideo(root, video, gfx::Point(2, 2), /*scaled=*/false);
+    AddVideo(root, video, gfx::Point(20, 12), /*scaled=*/true);
+    root->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(
+        State(root, gfx::Rect(kDisplaySize), 1.0f), gfx::Rect(kDisplaySize),
+        gfx::Rect(kDisplaySize), SkColorSetRGB(128, 128, 128), false);
+    return skia_->DrawAndRead(&passes, kDisplaySize);
+  }
+  SkBitmap DrawConvertingEachDraw(const Video& video) {
+    skia_->output()->SetKeepsConvertedCopiesForTesting(false);
+    const SkBitmap pixels = DrawVideo(video);
+    skia_->output()->SetKeepsConvertedCopiesForTesting(true);
+    return pixels;
+  }
+};
+
+// The frame drawn texel for texel is converted once, when first drawn, and shows what
+// converting each draw shows; drawn scaled, it converts as it goes. The next frame of the video,
+// new planes, is converted again.
+TEST_P(SkiaConvertedVideoTest, AVideoFrameIsConvertedOnceWhenFirstDrawn) {
+  for (const bool nv12 : {false, true}) {
+    SCOPED_TRACE(nv12 ? "NV12" : "I420");
+    const int made = CopiesMade();
+    const Video first = LendVideo(1, nv12);
+    const SkBitmap first_per_draw = DrawConvertingEachDraw(first);
+    // Not grey, and not one colour: the planes reach the pixels.
+    EXPECT_NE(first_per_draw.getColor(3, 3), first_per_draw.getColor(8, 6));
+    EXPECT_NE(first_per_draw.getColor(3, 3), SkColorSetRGB(128, 128, 128));
+    for (int frame = 1; frame <= 3; ++frame) {
+      SCOPED_TRACE(frame);
+      EXPECT_TRUE(SamePixels(DrawVideo(first), first_per_draw));
+      EXPECT_EQ(CopiesMade(), made + 1);
+    }
+    const Video second = LendVideo(2, nv12);
+    const SkBitmap second_per_draw = DrawConvertingEachDraw(second);
+    EXPECT_TRUE(SamePixels(DrawVideo(second), second_per_draw));
+    EXPECT_EQ(CopiesMade(), made + 2);
+    EXPECT_EQ(CopyBytes(), 2 * kCopyBytes);
+    // The copies go with the planes.
+    skia_->ReturnAll();
+    Draw({});
+    EXPECT_EQ(CopyBytes(), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Origins, SkiaConvertedVideoTest,
+                         testing::Values(gfx::SurfaceOrigin::kTopLeft,
+                                         gfx::SurfaceOrigin::kBottomLeft));
 
 struct ShownCase {
   const char* name;

@@ -97,6 +97,10 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   SkImage* MakeConvertedPromiseSkImage(ExternalUseClient::ImageContext* image_context,
                                        sk_sp<SkColorFilter> conversion,
                                        sk_sp<SkColorSpace> color_space) override;
+  SkImage* MakeConvertedPromiseSkImageFromYUV(
+      const std::vector<ExternalUseClient::ImageContext*>& contexts,
+      SkYUVAInfo::PlaneConfig plane_config, SkYUVAInfo::Subsampling subsampling,
+      sk_sp<SkColorFilter> conversion, sk_sp<SkColorSpace> color_space) override;
   sk_sp<SkImage> MakePromiseSkImageFromYUV(
       const std::vector<ExternalUseClient::ImageContext*>& contexts,
       sk_sp<SkColorSpace> image_color_space, SkYUVAInfo::PlaneConfig plane_config,
@@ -255,6 +259,15 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   SkCanvas* BeginOverdrawFeedback();
   // Moves the contexts used since the last paint out, as the GPU half's type.
   std::vector<ImageContextImpl*> TakeImagesUsedByPaint();
+  // The planes of `contexts` (Y, then U and V or UV, then A) as one image's textures.
+  GrYUVABackendTextureInfo YUVABackendInfo(
+      const std::vector<ExternalUseClient::ImageContext*>& contexts,
+      SkYUVAInfo::PlaneConfig plane_config, SkYUVAInfo::Subsampling subsampling);
+  // `context`'s converted copy of `source`, made anew unless it was made of the same source by
+  // the same conversion; null when none can be kept.
+  SkImage* UseConvertedCopy(ImageContextImpl* context,
+                            const ImageContextImpl::ConvertedSource& source, GrSurfaceOrigin origin,
+                            sk_sp<SkColorFilter> conversion, sk_sp<SkColorSpace> color_space);
   // After a root paint is queued: the oldest converted copies past the bound go.
   void DropConvertedCopiesOverBound();
 

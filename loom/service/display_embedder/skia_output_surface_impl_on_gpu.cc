@@ -370,12 +370,18 @@ void SkiaOutputSurfaceImplOnGpu::BeginAccessImages(
   for (ImageContextImpl* context : image_contexts) {
     context->BeginReadAccess(context_state_.get(), shared_image_representation_factory_.get(),
                              dependency_->GetMailboxManager(), begin_semaphores, end_semaphores);
-    if (context->UpdateConvertedCopy(context_state_.get())) ++converted_copies_made_;
     // Another reader may have changed the texture's parameters; Skia must set them again.
     if (is_gl && context->maybe_concurrent_reads() && context->promise_image_texture()) {
       GrBackendTexture texture = context->promise_image_texture()->backendTexture();
       texture.glTextureParametersModified();
     }
+  }
+  // A video frame's copy reads all of its planes: made once every one is read.
+  frame_contexts_.assign(image_contexts.begin(), image_contexts.end());
+  std::sort(frame_contexts_.begin(), frame_contexts_.end());
+  for (ImageContextImpl* context : image_contexts) {
+    if (context->UpdateConvertedCopy(context_state_.get(), frame_contexts_))
+      ++converted_copies_made_;
   }
 }
 
@@ -631,14 +637,16 @@ void SkiaOutputSurfaceImplOnGpu::DiscardBackbuffer() {
 }
 
 void SkiaOutputSurfaceImplOnGpu::SetConversion(ImageContextImpl* context,
-                                               sk_sp<SkColorFilter> conversion, SkBitmap pixels) {
+                                               sk_sp<SkColorFilter> conversion, SkBitmap pixels,
+                                               const ImageContextImpl::ConvertedSource& source) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  context->SetConversion(std::move(conversion), std::move(pixels));
+  context->SetConversion(std::move(conversion), std::move(pixels), source);
 }
 
 void SkiaOutputSurfaceImplOnGpu::DropConvertedCopies(std::vector<ImageContextImpl*> contexts) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
-  for (ImageContextImpl* context : contexts) context->SetConversion(nullptr, SkBitmap());
+  for (ImageContextImpl* context : contexts)
+    context->SetConversion(nullptr, SkBitmap(), ImageContextImpl::ConvertedSource());
 }
 
 void SkiaOutputSurfaceImplOnGpu::ReleaseImageContexts(

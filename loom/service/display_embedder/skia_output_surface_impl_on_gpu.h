@@ -137,8 +137,9 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   // Destroys the contexts here; after a loss each is told first.
   // How many converted copies of resources were made or made again.
   int converted_copies_made_for_testing() const { return converted_copies_made_; }
-  // The conversion `context`'s converted copy is made with, into `pixels`.
-  void SetConversion(ImageContextImpl* context, sk_sp<SkColorFilter> conversion, SkBitmap pixels);
+  // The conversion `context`'s converted copy is made with, of `source`, into `pixels`.
+  void SetConversion(ImageContextImpl* context, sk_sp<SkColorFilter> conversion, SkBitmap pixels,
+                     const ImageContextImpl::ConvertedSource& source);
   void DropConvertedCopies(std::vector<ImageContextImpl*> contexts);
   void ReleaseImageContexts(
       std::vector<std::unique_ptr<ExternalUseClient::ImageContext>> image_contexts);
@@ -336,6 +337,8 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   bool waiting_for_full_damage_ = false;
   int num_readbacks_pending_ = 0;
   int converted_copies_made_ = 0;
+  // Scratch of BeginAccessImages: the contexts a frame reads, sorted.
+  std::vector<ImageContextImpl*> frame_contexts_;
   bool readback_check_scheduled_ = false;
   LiveReadbackResults readback_results_;
   // The destruction of each copy image not yet released by its consumer, by identity.

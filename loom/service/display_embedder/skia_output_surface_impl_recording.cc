@@ -270,8 +270,36 @@ SkImage* SkiaOutputSurfaceImpl::MakeConvertedPromiseSkImage(
     sk_sp<SkColorSpace> color_space) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   auto* context = static_cast<ImageContextImpl*>(image_context);
-  if (!keeps_converted_copies_ || !context->image()) return nullptr;
-  if (!context->converted_image() || context->conversion() != conversion) {
+  if (!context->image()) return nullptr;
+  return UseConvertedCopy(context, ImageContextImpl::ConvertedSource(), context->origin(),
+                          std::move(conversion), std::move(color_space));
+}
+
+SkImage* SkiaOutputSurfaceImpl::MakeConvertedPromiseSkImageFromYUV(
+    const std::vector<ExternalUseClient::ImageContext*>& contexts,
+    SkYUVAInfo::PlaneConfig plane_config, SkYUVAInfo::Subsampling subsampling,
+    sk_sp<SkColorFilter> conversion, sk_sp<SkColorSpace> color_space) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  ImageContextImpl::ConvertedSource source;
+  source.yuva = YUVABackendInfo(contexts, plane_config, subsampling);
+  if (!source.yuva.isValid()) return nullptr;
+  for (size_t i = 0; i < contexts.size(); ++i) {
+    source.planes[i] = static_cast<ImageContextImpl*>(contexts[i]);
+    source.serials[i] = source.planes[i]->serial();
+  }
+  // Its planes are drawn as one image, top-left.
+  return UseConvertedCopy(source.planes[0], source, kTopLeft_GrSurfaceOrigin, std::move(conversion),
+                          std::move(color_space));
+}
+
+SkImage* SkiaOutputSurfaceImpl::UseConvertedCopy(ImageContextImpl* context,
+                                                 const ImageContextImpl::ConvertedSource& source,
+                                                 GrSurfaceOrigin origin,
+                                                 sk_sp<SkColorFilter> conversion,
+                                                 sk_sp<SkColorSpace> color_space) {
+  if (!keeps_converted_copies_) return nullptr;
+  if (!context->converted_image() || context->conversion() != conversion ||
+      context->converted_image_planes() != source.serials) {
     // Allocated here, where a refusal still lets the quad be drawn converting as it goes: the
     // GPU thread finding no memory for a copy already recorded would draw nothing.
     SkBitmap pixels;
@@ -282,14 +310,15 @@ SkImage* SkiaOutputSurfaceImpl::MakeConvertedPromiseSkImage(
     }
     sk_sp<SkImage> image = SkImage::MakePromiseTexture(
         context_proxy_, context_proxy_->defaultBackendFormat(kN32_SkColorType, GrRenderable::kNo),
-        SkISize::Make(context->size().width(), context->size().height()), GrMipmapped::kNo,
-        context->origin(), kN32_SkColorType, kPremul_SkAlphaType, std::move(color_space),
-        &FulfillConverted, nullptr, context);
+        SkISize::Make(context->size().width(), context->size().height()), GrMipmapped::kNo, origin,
+        kN32_SkColorType, kPremul_SkAlphaType, std::move(color_space), &FulfillConverted, nullptr,
+        context);
     if (!image) return nullptr;
     context->SetConvertedImage(std::move(image), conversion);
+    context->set_converted_image_planes(source.serials);
     EnqueueGpuTask(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::SetConversion,
                                   base::Unretained(impl_on_gpu_.get()), context,
-                                  std::move(conversion), std::move(pixels)),
+                                  std::move(conversion), std::move(pixels), source),
                    {}, /*make_current=*/true, /*need_framebuffer=*/false);
   }
   converted_copies_.Use(context, size_t{4} * context->size().width() * context->size().height(),
@@ -306,23 +335,33 @@ void SkiaOutputSurfaceImpl::DropConvertedCopiesOverBound() {
                  {}, /*make_current=*/true, /*need_framebuffer=*/false);
 }
 
-sk_sp<SkImage> SkiaOutputSurfaceImpl::MakePromiseSkImageFromYUV(
+GrYUVABackendTextureInfo SkiaOutputSurfaceImpl::YUVABackendInfo(
     const std::vector<ExternalUseClient::ImageContext*>& contexts,
-    sk_sp<SkColorSpace> image_color_space, SkYUVAInfo::PlaneConfig plane_config,
-    SkYUVAInfo::Subsampling subsampling) {
-  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+    SkYUVAInfo::PlaneConfig plane_config, SkYUVAInfo::Subsampling subsampling) {
   CHECK(!contexts.empty() && contexts.size() <= SkYUVAInfo::kMaxPlanes);
   const gfx::Size& size = contexts.front()->size();
   const SkYUVAInfo yuva_info(SkISize::Make(size.width(), size.height()), plane_config, subsampling,
                              kIdentity_SkYUVColorSpace, kTopLeft_SkEncodedOrigin,
                              SkYUVAInfo::Siting::kCentered, SkYUVAInfo::Siting::kCentered);
   GrBackendFormat formats[SkYUVAInfo::kMaxPlanes];
+  for (size_t i = 0; i < contexts.size(); ++i) {
+    formats[i] = GetGrBackendFormatForTexture(
+        contexts[i]->resource_format(), contexts[i]->mailbox_holder().texture_target, std::nullopt);
+  }
+  return GrYUVABackendTextureInfo(yuva_info, formats, GrMipmapped::kNo, kTopLeft_GrSurfaceOrigin);
+}
+
+sk_sp<SkImage> SkiaOutputSurfaceImpl::MakePromiseSkImageFromYUV(
+    const std::vector<ExternalUseClient::ImageContext*>& contexts,
+    sk_sp<SkColorSpace> image_color_space, SkYUVAInfo::PlaneConfig plane_config,
+    SkYUVAInfo::Subsampling subsampling) {
+  DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  const GrYUVABackendTextureInfo backend_info =
+      YUVABackendInfo(contexts, plane_config, subsampling);
   void* texture_contexts[SkYUVAInfo::kMaxPlanes] = {};
   for (size_t i = 0; i < contexts.size(); ++i) {
     auto* context = static_cast<ImageContextImpl*>(contexts[i]);
-    formats[i] = GetGrBackendFormatForTexture(
-        context->resource_format(), context->mailbox_holder().texture_target, std::nullopt);
-    context->SetImage(nullptr, formats[i]);
+    context->SetImage(nullptr, backend_info.planeFormat(static_cast<int>(i)));
     if (context->mailbox_holder().sync_token.HasData()) {
       pending_resource_tokens_.push_back(context->mailbox_holder().sync_token);
       context->clear_sync_token();
@@ -330,8 +369,6 @@ sk_sp<SkImage> SkiaOutputSurfaceImpl::MakePromiseSkImageFromYUV(
     images_used_by_paint_.push_back(context);
     texture_contexts[i] = context;
   }
-  const GrYUVABackendTextureInfo backend_info(yuva_info, formats, GrMipmapped::kNo,
-                                              kTopLeft_GrSurfaceOrigin);
   return SkImage::MakePromiseYUVATexture(context_proxy_, backend_info, std::move(image_color_space),
                                          &Fulfill, nullptr, texture_contexts);
 }

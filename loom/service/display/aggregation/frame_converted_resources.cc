@@ -9,6 +9,7 @@
 #include "platform/frame/quads/shared_quad_state.h"
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/frame/quads/tile_draw_quad.h"
+#include "platform/frame/quads/yuv_video_draw_quad.h"
 
 namespace loom {
 namespace {
@@ -45,11 +46,23 @@ void FrameConvertedResources::StartFrame(const std::vector<TransferableResource>
   }
   std::sort(current_.begin(), current_.end(),
             [](const Listed& a, const Listed& b) { return a.id < b.id; });
+  std::swap(video_copies_, previous_video_copies_);
+  video_copies_.clear();
+  std::sort(previous_video_copies_.begin(), previous_video_copies_.end());
 }
 
 FrameConvertedResources::Conversion FrameConvertedResources::ConversionOf(
     const DrawQuad& quad) const {
   if (quad.resources.count == 0) return Conversion::kNone;
+  const gfx::RectF visible(quad.visible_rect);
+  const gfx::Transform& transform = quad.shared_quad_state->quad_to_target_transform;
+  if (quad.material == DrawQuad::Material::kYuvVideoContent) {
+    const gfx::RectF tex_coords = cc::MathUtil::ScaleRectProportional(
+        YUVVideoDrawQuad::MaterialCast(&quad)->ya_tex_coord_rect, gfx::RectF(quad.rect), visible);
+    return DrawsWholeTexels(transform, visible, tex_coords, /*nearest=*/false)
+               ? Conversion::kFromCopy
+               : Conversion::kNone;
+  }
   auto listed = Find(current_, quad.resources.ids[0]);
   // The output makes no image of an empty resource: nothing is drawn to convert.
   if (listed == current_.end() || listed->size.IsEmpty()) return Conversion::kNone;
@@ -68,15 +81,20 @@ FrameConvertedResources::Conversion FrameConvertedResources::ConversionOf(
     return Conversion::kNone;
   }
   // The texels the visible part shows, mapped as the renderer maps them.
-  const gfx::RectF visible(quad.visible_rect);
   tex_coords = cc::MathUtil::ScaleRectProportional(tex_coords, gfx::RectF(quad.rect), visible);
-  return DrawsWholeTexels(quad.shared_quad_state->quad_to_target_transform, visible, tex_coords,
-                          nearest)
-             ? Conversion::kFromCopy
-             : Conversion::kEachDraw;
+  return DrawsWholeTexels(transform, visible, tex_coords, nearest) ? Conversion::kFromCopy
+                                                                   : Conversion::kEachDraw;
 }
 
-int64_t FrameConvertedResources::TakeCopyPixels(ResourceId id) {
+int64_t FrameConvertedResources::TakeCopyPixels(const DrawQuad& quad) {
+  const ResourceId id = quad.resources.ids[0];
+  if (quad.material == DrawQuad::Material::kYuvVideoContent) {
+    if (std::find(video_copies_.begin(), video_copies_.end(), id) != video_copies_.end()) return 0;
+    video_copies_.push_back(id);
+    if (std::binary_search(previous_video_copies_.begin(), previous_video_copies_.end(), id))
+      return 0;
+    return ClampedArea(YUVVideoDrawQuad::MaterialCast(&quad)->ya_tex_size);
+  }
   auto listed = Find(current_, id);
   if (listed == current_.end() || std::exchange(listed->copied, true)) return 0;
   return ClampedArea(listed->size);

@@ -15,6 +15,7 @@ namespace loom {
 // (those in a space other than sRGB and the unset one), frame after frame. An output that keeps
 // converted copies converts a resource into its copy on the first frame that draws it texel for
 // texel, once while the frames list it; a draw that scales or shifts it converts at each draw.
+// A video frame is converted alike, kept with its Y plane, while frames draw it.
 class FrameConvertedResources {
  public:
   FrameConvertedResources();
@@ -24,15 +25,19 @@ class FrameConvertedResources {
 
   // A new frame listing `resources`: the copies of those the last one listed are kept.
   void StartFrame(const std::vector<TransferableResource>& resources);
-  // Whether the frame lists resources to convert.
-  bool any() const { return !current_.empty(); }
+  // Whether `quad` may convert what it draws: it shows video, or the frame lists resources to
+  // convert.
+  bool MayConvert(const DrawQuad& quad) const {
+    return !current_.empty() || quad.material == DrawQuad::Material::kYuvVideoContent;
+  }
   // How an output that keeps converted copies converts what `quad` draws: not at all, once into
-  // the copy it draws from, or at each draw (a scaled or shifted texture or tile).
+  // the copy it draws from, or at each draw (a scaled or shifted texture or tile). Video drawn
+  // other than from its copy is kNone: its price counts converting at each draw already.
   enum class Conversion { kNone, kFromCopy, kEachDraw };
   Conversion ConversionOf(const DrawQuad& quad) const;
-  // The pixels that converting the resource of child id `id` into its copy takes: its area the
-  // first time it is drawn from a copy, none after while the frames list it.
-  int64_t TakeCopyPixels(ResourceId id);
+  // The pixels that converting what `quad` draws into its copy takes: their area the first time
+  // the resource (or video frame) is drawn from a copy, none after while the frames draw it.
+  int64_t TakeCopyPixels(const DrawQuad& quad);
 
  private:
   struct Listed {
@@ -44,6 +49,10 @@ class FrameConvertedResources {
   // Sorted by id.
   std::vector<Listed> current_;
   std::vector<Listed> previous_;
+  // The Y planes of the video frames this frame draws from copies, as met; the last frame's,
+  // sorted.
+  std::vector<ResourceId> video_copies_;
+  std::vector<ResourceId> previous_video_copies_;
 };
 
 }  // namespace loom

@@ -18,6 +18,23 @@ namespace loom {
 
 namespace {
 
+// What a draw of `quad` adds to its price for converting: a scaled texture converts at each
+// draw; video, whose price counts that already, takes it back when drawn from its copy.
+int64_t DrawConversionCost(const DrawQuad& quad, FrameConvertedResources::Conversion conversion,
+                           const client_frame_cost::PassQuadCosts& quad_costs) {
+  switch (conversion) {
+    case FrameConvertedResources::Conversion::kNone:
+      return 0;
+    case FrameConvertedResources::Conversion::kFromCopy:
+      return quad.material == DrawQuad::Material::kYuvVideoContent
+                 ? -quad_costs.ConversionOfQuadOfState(quad)
+                 : 0;
+    case FrameConvertedResources::Conversion::kEachDraw:
+      return quad_costs.ConversionOfQuadOfState(quad);
+  }
+  return 0;
+}
+
 // In entries kept in id order, the first of `id` or after it.
 template <typename Entries>
 auto FirstAtOrAfter(Entries& entries, AggregatedRenderPassId id) {
@@ -292,18 +309,14 @@ bool ResolvedFrameData::ResolvePass(const CompositorRenderPass& render_pass,
     // The count comes from the client; one beyond the list's room would read past it.
     if (quad->resources.count > DrawQuad::Resources::kMaxResourceIdCount) return false;
     int64_t conversion_cost = 0;
-    if (converted_resources_.any()) {
-      switch (converted_resources_.ConversionOf(*quad)) {
-        case FrameConvertedResources::Conversion::kNone:
-          break;
-        case FrameConvertedResources::Conversion::kFromCopy:
-          converted_pixels_ = base::ClampAdd(
-              converted_pixels_, converted_resources_.TakeCopyPixels(quad->resources.ids[0]));
-          break;
-        case FrameConvertedResources::Conversion::kEachDraw:
-          conversion_cost = quad_costs.ConversionOfQuadOfState(*quad);
-          break;
+    if (converted_resources_.MayConvert(*quad)) {
+      const FrameConvertedResources::Conversion conversion =
+          converted_resources_.ConversionOf(*quad);
+      if (conversion == FrameConvertedResources::Conversion::kFromCopy) {
+        converted_pixels_ =
+            base::ClampAdd(converted_pixels_, converted_resources_.TakeCopyPixels(*quad));
       }
+      conversion_cost = DrawConversionCost(*quad, conversion, quad_costs);
     }
     record->state_run_end = 0;
     DrawQuad::Resources& remapped = record->remapped_resources;
@@ -606,10 +619,8 @@ int64_t ResolvedFrameData::DrawCostOf(const DrawQuad& quad, const gfx::Rect& pas
                                       client_frame_cost::PassQuadCosts& quad_costs,
                                       ResolvedPassData** drawn) const {
   int64_t cost = quad_costs.Of(quad);
-  if (converted_resources_.any() &&
-      converted_resources_.ConversionOf(quad) == FrameConvertedResources::Conversion::kEachDraw) {
-    cost += quad_costs.ConversionOfQuadOfState(quad);
-  }
+  if (converted_resources_.MayConvert(quad))
+    cost += DrawConversionCost(quad, converted_resources_.ConversionOf(quad), quad_costs);
   if (quad.material == DrawQuad::Material::kCompositorRenderPass) {
     *drawn = pass_by_id_.at(CompositorRenderPassDrawQuad::MaterialCast(&quad)->render_pass_id);
     cost +=

@@ -523,11 +523,13 @@ TEST_F(ResolvedFrameDataTest, EachColorSpaceAFrameNamesAnewCostsAFilteredDraw) {
       frame.resource_list.back().color_space = resources[id - 1];
       AddTextureQuad(root, gfx::Rect(10, 10), id);
     }
+    // Scaled, so that it converts at each draw: only the colour spaces change what frames cost.
     const gfx::Rect rect(20, 20);
     root->CreateAndAppendDrawQuad<YUVVideoDrawQuad>()->SetNew(
-        root->shared_quad_state_list.back(), rect, rect, false, gfx::RectF(rect), gfx::RectF(rect),
-        rect.size(), rect.size(), ResourceId::FromUnsafeValue(1), ResourceId::FromUnsafeValue(2),
-        ResourceId::FromUnsafeValue(3), ResourceId(), video_space, 0.f, 1.f, 8);
+        root->shared_quad_state_list.back(), rect, rect, false, gfx::RectF(10, 10),
+        gfx::RectF(10, 10), rect.size(), rect.size(), ResourceId::FromUnsafeValue(1),
+        ResourceId::FromUnsafeValue(2), ResourceId::FromUnsafeValue(3), ResourceId(), video_space,
+        0.f, 1.f, 8);
     return frame;
   };
   const gfx::ColorSpace unset;
@@ -650,6 +652,75 @@ TEST_F(ResolvedFrameDataTest, AResourceToConvertIsPricedOnceWhereDrawnTexelForTe
   EXPECT_FALSE(data.over_budget());
   data.ApplyCostBudget(demand - 1);
   EXPECT_TRUE(data.over_budget());
+}
+
+TEST_F(ResolvedFrameDataTest, AVideoFrameIsPricedConvertedOnceWhereDrawnTexelForTexel) {
+  // Areas of whole multiples of 256 pixels: a video's price at a draw is a texture's of that
+  // rectangle and the conversion of its pixels, each exactly.
+  constexpr gfx::Size kFrameSize(32, 16);
+  const gfx::Rect whole(kFrameSize);
+  const gfx::Rect doubled(64, 32);
+  // The video frame of planes `first` to `first` + 2 drawn at `rect`, or a texture there.
+  auto make_frame = [&](uint32_t first, const gfx::Rect& rect, bool video) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kSize), gfx::Rect(kSize));
+    AddState(root, gfx::Rect(kSize));
+    for (uint32_t id = first; id < first + 3; ++id) {
+      frame.resource_list.push_back(Resource(id));
+      frame.resource_list.back().size = kFrameSize;
+    }
+    if (!video) {
+      AddTextureQuad(root, rect, first);
+      return frame;
+    }
+    root->CreateAndAppendDrawQuad<YUVVideoDrawQuad>()->SetNew(
+        root->shared_quad_state_list.back(), rect, rect, false, gfx::RectF(whole),
+        gfx::RectF(whole), kFrameSize, kFrameSize, ResourceId::FromUnsafeValue(first),
+        ResourceId::FromUnsafeValue(first + 1), ResourceId::FromUnsafeValue(first + 2),
+        ResourceId(), gfx::ColorSpace::CreateREC709(), 0.f, 1.f, 8);
+    return frame;
+  };
+  auto texture_cost = [&](const gfx::Rect& rect) {
+    ResolvedFrameData texture(surface_->surface_id(), surface_);
+    Submit(surface_, make_frame(1, rect, /*video=*/false));
+    (void)texture.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
+    EXPECT_TRUE(texture.is_valid());
+    return texture.demand();
+  };
+  const client_frame_cost::Weights& weights = client_frame_cost::kUnmeasuredOutputWeights;
+  const int64_t converted_frame =
+      client_frame_cost::ConvertedPixelsCost(whole.size().GetArea(), weights);
+  ASSERT_GT(converted_frame, 0);
+  const int64_t whole_cost = texture_cost(whole);
+  const int64_t doubled_cost = texture_cost(doubled) + client_frame_cost::ConvertedPixelsCost(
+                                                           doubled.size().GetArea(), weights);
+  struct Step {
+    uint32_t first;
+    gfx::Rect rect;
+    int64_t cost;
+  };
+  const Step kSteps[] = {
+      // Converted into its copy, and its colour space is new.
+      {1, whole, whole_cost + converted_frame + weights.filtered_draw},
+      // Drawn from the copy.
+      {1, whole, whole_cost},
+      // Scaled, it converts at each draw.
+      {1, doubled, doubled_cost},
+      // The next frame of the video: no copy yet, then converted once.
+      {4, doubled, doubled_cost},
+      {4, whole, whole_cost + converted_frame},
+      {4, whole, whole_cost},
+  };
+  for (uint32_t id = 4; id <= 6; ++id)
+    child_to_parent_[ResourceId::FromUnsafeValue(id)] = ResourceId::FromUnsafeValue(100 + id);
+  ResolvedFrameData data(surface_->surface_id(), surface_);
+  for (size_t i = 0; i < std::size(kSteps); ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << i);
+    Submit(surface_, make_frame(kSteps[i].first, kSteps[i].rect, /*video=*/true));
+    (void)data.UpdateForActiveFrame(child_to_parent_, generator_, kAmpleBudget);
+    ASSERT_TRUE(data.is_valid());
+    EXPECT_EQ(data.demand(), kSteps[i].cost);
+  }
 }
 
 TEST_F(ResolvedFrameDataTest, MarksLastForOneAggregation) {

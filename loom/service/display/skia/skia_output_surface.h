@@ -62,6 +62,15 @@ class SkiaOutputSurface : public OutputSurface, public ExternalUseClient {
                                                sk_sp<SkColorSpace> /*color_space*/) {
     return nullptr;
   }
+  // After MakePromiseSkImageFromYUV with the same planes: an image of them made into colour and
+  // converted by `conversion` once, kept with the first plane while the planes are unchanged;
+  // otherwise as MakeConvertedPromiseSkImage.
+  virtual SkImage* MakeConvertedPromiseSkImageFromYUV(
+      const std::vector<ExternalUseClient::ImageContext*>& /*contexts*/,
+      SkYUVAInfo::PlaneConfig /*plane_config*/, SkYUVAInfo::Subsampling /*subsampling*/,
+      sk_sp<SkColorFilter> /*conversion*/, sk_sp<SkColorSpace> /*color_space*/) {
+    return nullptr;
+  }
   // One image sampling two to four planes (Y, then U and V or UV, then A); null on failure.
   virtual sk_sp<SkImage> MakePromiseSkImageFromYUV(
       const std::vector<ExternalUseClient::ImageContext*>& contexts,

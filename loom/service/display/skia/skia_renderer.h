@@ -22,6 +22,7 @@
 #include "platform/skia/sk_color.h"
 #include "platform/skia/sk_color_filter.h"
 #include "platform/skia/sk_paint.h"
+#include "platform/skia/sk_yuva_info.h"
 
 namespace cc {
 class PaintOpBuffer;
@@ -225,7 +226,14 @@ class SkiaRenderer : public DirectRenderer {
   // the resource converted once by `conversion`, which is cleared: nothing is left to convert.
   void UseConvertedImage(LockedImage* locked, const DrawQuadParams& params,
                          sk_sp<SkColorFilter>* conversion);
-  sk_sp<SkImage> LockYUVImage(const YUVVideoDrawQuad* quad, sk_sp<SkColorSpace> dst_color_space);
+  // A video frame's planes, locked, and the image they make.
+  struct LockedYUV {
+    sk_sp<SkImage> image;
+    std::vector<ExternalUseClient::ImageContext*> contexts;
+    SkYUVAInfo::PlaneConfig config;
+    SkYUVAInfo::Subsampling subsampling;
+  };
+  LockedYUV LockYUVImage(const YUVVideoDrawQuad* quad, sk_sp<SkColorSpace> dst_color_space);
   // Converts what is in `src` into the current pass's space, as the GL renderer's programs do;
   // null when there is nothing to convert. Video takes the frame's SDR white level.
   sk_sp<SkColorFilter> ConversionIntoCurrentPass(const gfx::ColorSpace& src,

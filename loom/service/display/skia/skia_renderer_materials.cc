@@ -116,8 +116,8 @@ void SkiaRenderer::UseConvertedImage(LockedImage* locked, const DrawQuadParams& 
   }
 }
 
-sk_sp<SkImage> SkiaRenderer::LockYUVImage(const YUVVideoDrawQuad* quad,
-                                          sk_sp<SkColorSpace> dst_color_space) {
+SkiaRenderer::LockedYUV SkiaRenderer::LockYUVImage(const YUVVideoDrawQuad* quad,
+                                                   sk_sp<SkColorSpace> dst_color_space) {
   const bool interleaved_uv = quad->u_plane_resource_id() == quad->v_plane_resource_id();
   const bool has_alpha = quad->a_plane_resource_id() != kInvalidResourceId;
   SkYUVAInfo::PlaneConfig config;
@@ -132,16 +132,17 @@ sk_sp<SkImage> SkiaRenderer::LockYUVImage(const YUVVideoDrawQuad* quad,
   planes[count++] = quad->u_plane_resource_id();
   if (!interleaved_uv) planes[count++] = quad->v_plane_resource_id();
   if (has_alpha) planes[count++] = quad->a_plane_resource_id();
-  std::vector<ExternalUseClient::ImageContext*> contexts(count);
+  LockedYUV locked{.contexts = std::vector<ExternalUseClient::ImageContext*>(count),
+                   .config = config,
+                   .subsampling = SubsamplingOf(quad->ya_tex_size, quad->uv_tex_size)};
   for (size_t i = 0; i < count; ++i) {
-    contexts[i] = lock_set_for_external_use_->LockResource(
+    locked.contexts[i] = lock_set_for_external_use_->LockResource(
         planes[i], /*maybe_concurrent_reads=*/true, /*is_video_plane=*/true, std::nullopt, false);
   }
-  sk_sp<SkImage> image = skia_output_surface_->MakePromiseSkImageFromYUV(
-      contexts, std::move(dst_color_space), config,
-      SubsamplingOf(quad->ya_tex_size, quad->uv_tex_size));
-  if (!image) LOG(ERROR) << "Failed to create the promise sk yuva image.";
-  return image;
+  locked.image = skia_output_surface_->MakePromiseSkImageFromYUV(
+      locked.contexts, std::move(dst_color_space), config, locked.subsampling);
+  if (!locked.image) LOG(ERROR) << "Failed to create the promise sk yuva image.";
+  return locked;
 }
 
 void SkiaRenderer::DrawTextureQuad(const TextureDrawQuad* quad, const DrawRPDQParams* rpdq_params,
@@ -327,17 +328,28 @@ void SkiaRenderer::DrawYUVVideoQuad(const YUVVideoDrawQuad* quad, const DrawRPDQ
       resource_provider_->IsOverlayCandidate(quad->y_plane_resource_id())) {
     dst_color_space = gfx::ColorSpace::CreateSRGB();
   }
-  sk_sp<SkImage> image = LockYUVImage(quad, ToSkColorSpace(dst_color_space));
-  if (!image) return;
+  const LockedYUV locked = LockYUVImage(quad, ToSkColorSpace(dst_color_space));
+  if (!locked.image) return;
   params->vis_tex_coords = VisibleTexCoords(quad->ya_tex_coord_rect, *quad, *params);
   sk_sp<SkColorFilter> filter = GetColorSpaceConversionFilter(
       src_color_space, dst_color_space, quad->resource_offset, quad->resource_multiplier,
       static_cast<int>(quad->bits_per_channel), quad->y_plane_resource_id());
+  const SkImage* image = locked.image.get();
+  // Taken texel for texel, the frame is converted once, when it is first drawn.
+  if (filter && SamplesWholeTexels(*params)) {
+    if (SkImage* converted = skia_output_surface_->MakeConvertedPromiseSkImageFromYUV(
+            locked.contexts, locked.config, locked.subsampling, filter,
+            ToSkColorSpace(dst_color_space))) {
+      image = converted;
+      filter.reset();
+    }
+  }
   if (sk_sp<SkColorFilter> content = GetContentColorFilter()) {
-    filter = SkColorFilters::Compose(std::move(content), std::move(filter));
+    filter = filter ? SkColorFilters::Compose(std::move(content), std::move(filter))
+                    : std::move(content);
   }
   SkPaint paint = MakeSkiaQuadPaint(*params, std::move(filter));
-  DrawSingleImage(image.get(), quad->ya_tex_coord_rect, rpdq_params, &paint, params);
+  DrawSingleImage(image, quad->ya_tex_coord_rect, rpdq_params, &paint, params);
 }
 
 void SkiaRenderer::DrawPictureQuad(const PictureDrawQuad* quad, DrawQuadParams* params) {
