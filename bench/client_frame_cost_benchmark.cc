@@ -266,9 +266,9 @@ FrameBuilder ChainedPasses(int n) {
   };
 }
 
-// The lines a backdrop blur of `sigma` runs along for a draw of `side` x `side`, as the model
-// counts them (a reach of 5 sigma each way).
-// One opaque quad of kVideoSize showing the lent video (`yuv`) or the lent texture.
+// One opaque quad of kVideoSize showing the lent video (`yuv`) or the lent texture, each half a
+// texel over: a draw texel for texel would show the video's copy, converted once, where this
+// one converts what it samples at each draw, as the weight prices it.
 FrameBuilder Video(bool yuv) {
   return [yuv] {
     AggregatedRenderPassList passes;
@@ -280,18 +280,23 @@ FrameBuilder Video(bool yuv) {
     const LentImages& lent = Lent();
     if (yuv) {
       root->CreateAndAppendDrawQuad<YUVVideoDrawQuad>()->SetNew(
-          state, rect, rect, false, gfx::RectF(rect), gfx::RectF(rect), kVideoSize, kVideoSize,
-          lent.y, lent.u, lent.v, kInvalidResourceId, gfx::ColorSpace::CreateREC709(), 0.f, 1.f, 8);
+          state, rect, rect, false, gfx::RectF(0.5f, 0, rect.width(), rect.height()),
+          gfx::RectF(0.5f, 0, rect.width(), rect.height()), kVideoSize, kVideoSize, lent.y, lent.u,
+          lent.v, kInvalidResourceId, gfx::ColorSpace::CreateREC709(), 0.f, 1.f, 8);
     } else {
       const float opacity[4] = {1, 1, 1, 1};
+      const float half_texel = 0.5f / static_cast<float>(rect.width());
       root->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
-          state, rect, rect, false, lent.texture, true, gfx::PointF(), gfx::PointF(1, 1),
-          SK_ColorTRANSPARENT, opacity, false, false, false, gfx::ProtectedVideoType::kClear);
+          state, rect, rect, false, lent.texture, true, gfx::PointF(half_texel, 0),
+          gfx::PointF(1 + half_texel, 1), SK_ColorTRANSPARENT, opacity, false, false, false,
+          gfx::ProtectedVideoType::kClear);
     }
     return passes;
   };
 }
 
+// The lines a backdrop blur of `sigma` runs along for a draw of `side` x `side`, as the model
+// counts them (a reach of 5 sigma each way).
 double BlurLinePixels(double side, double pass_rows, double sigma) {
   const double reach = 5 * sigma;
   return std::min(pass_rows, side + 2 * reach) * (side + 2 * reach) + side * (side + 2 * reach);
