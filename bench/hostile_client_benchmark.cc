@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "loom/service/display/aggregation/client_time_scales.h"
 #include "testing/frame_sinks/hostile_cases.h"
 
 // Every hostile client beside the good one on every output, on a full-HD display (each client
@@ -21,7 +22,8 @@
 // it back too; "hostile_share", the good frames in the stretches at work over all; "longest_ms",
 // the longest gap between good frames; "cpu_ms", the compositor thread's CPU per good frame;
 // "hostile_bf" and "hostile_taken", the hostile client's begin frames and frames taken per good
-// frame, and "taken_at_work" those taken in the stretches at work per good frame in them. A run
+// frame, and "taken_at_work" those taken in the stretches at work per good frame in them;
+// "time_scale", how many times its price the display charged the hostile client at the end. A run
 // starts once the hostile client has had its say (a begin frame handled and the frame it sent
 // taken) and lasts 30 good frames, or until two of its frames were taken if it sends any
 // meanwhile. The tests run the same cases small and short; these are the figures.
@@ -71,6 +73,8 @@ void ReportWorst(benchmark::State& state, const HostileRun& run, std::vector<dou
   state.counters["cpu_ms"] = run.compositor_cpu_per_good_frame.InMillisecondsF();
   state.counters["hostile_bf"] = static_cast<double>(run.hostile_begin_frames) / run.good_frames;
   state.counters["hostile_taken"] = static_cast<double>(run.hostile_frames_taken) / run.good_frames;
+  state.counters["time_scale"] =
+      static_cast<double>(run.hostile_time_scale) / ClientTimeScales::kOne;
 }
 
 void RunCase(benchmark::State& state, const HostileCase* c, Output output) {
