@@ -20,10 +20,15 @@ void ClientTimeScales::Report(std::span<const ClientDrawTime> times) {
   ++reports_;
   for (const ClientDrawTime& time : times) {
     Measured& measured = measured_[time.client];
-    // A held client draws nothing: what it drew last stands until it draws again.
+    // A held client draws nothing: what it drew last stands until it draws again. Drawing done
+    // late for what it drew before (nothing priced now) adds to that, undecayed.
+    const bool late_for_before = time.priced <= 0 && measured.priced > 0;
     measured.nanoseconds =
-        base::ClampAdd(Decayed(measured.nanoseconds), std::max<int64_t>(time.nanoseconds, 0));
-    measured.priced = base::ClampAdd(Decayed(measured.priced), std::max<int64_t>(time.priced, 0));
+        base::ClampAdd(late_for_before ? measured.nanoseconds : Decayed(measured.nanoseconds),
+                       std::max<int64_t>(time.nanoseconds, 0));
+    if (!late_for_before) {
+      measured.priced = base::ClampAdd(Decayed(measured.priced), std::max<int64_t>(time.priced, 0));
+    }
     measured.reported = reports_;
   }
   // A client that stopped drawing long ago is gone, or new again.

@@ -51,6 +51,20 @@ TEST(ClientTimeScalesTest, AClientIsChargedTheTimeItsUnitsTakeBeyondWhatIsTolera
   }
 }
 
+// Drawing done at the swap or on another thread is told with the next frame, in which the client
+// may be held and price nothing: it adds to what the client drew, undecayed.
+TEST(ClientTimeScalesTest, DrawingToldLateAddsToWhatTheClientDrewBefore) {
+  ClientTimeScales scales;
+  const std::vector<ClientDrawTime> issued = {{std::nullopt, kPriced, kPriced},
+                                              {9, 8 * kPriced, kPriced}};
+  const std::vector<ClientDrawTime> told_late = {{std::nullopt, kPriced, kPriced},
+                                                 {9, 32 * kPriced, 0}};
+  scales.Report(issued);
+  EXPECT_EQ(scales.ScaleOf(9), 2 * kOne);
+  scales.Report(told_late);
+  EXPECT_EQ(scales.ScaleOf(9), 10 * kOne);
+}
+
 TEST(ClientTimeScalesTest, WhatAClientDrewLastCountsAndAGoneClientIsForgotten) {
   ClientTimeScales scales;
   const std::vector<ClientDrawTime> slow = {{std::nullopt, kPriced, kPriced},

@@ -1,5 +1,7 @@
 #include "loom/service/display/renderer/client_draw_times.h"
 
+#include <utility>
+
 #include "platform/base/numerics/clamped_math.h"
 
 namespace loom {
@@ -41,15 +43,19 @@ void ClientDrawTimes::Switch(std::optional<uint32_t> owner) {
 }
 
 void ClientDrawTimes::AddDeferred(int64_t nanoseconds) {
-  if (nanoseconds <= 0) return;
+  issued_now_.assign(times_.begin(), times_.end());
   int64_t issued = 0;
-  for (const ClientDrawTime& entry : times_) issued = base::ClampAdd(issued, entry.nanoseconds);
-  if (issued <= 0) return;
-  const double each = static_cast<double>(nanoseconds) / static_cast<double>(issued);
-  for (ClientDrawTime& entry : times_) {
-    entry.nanoseconds =
-        base::ClampAdd(entry.nanoseconds, static_cast<int64_t>(each * entry.nanoseconds));
+  for (const ClientDrawTime& entry : issued_before_)
+    issued = base::ClampAdd(issued, entry.nanoseconds);
+  if (nanoseconds > 0 && issued > 0) {
+    const double each = static_cast<double>(nanoseconds) / static_cast<double>(issued);
+    for (const ClientDrawTime& before : issued_before_) {
+      ClientDrawTime& entry = EntryOf(before.client);
+      entry.nanoseconds =
+          base::ClampAdd(entry.nanoseconds, static_cast<int64_t>(each * before.nanoseconds));
+    }
   }
+  std::swap(issued_before_, issued_now_);
 }
 
 void ClientDrawTimes::Stop() {

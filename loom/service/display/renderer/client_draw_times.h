@@ -27,8 +27,10 @@ class ClientDrawTimes {
   void Stop();
   // Of the owner drawing now.
   void AddPriced(int64_t priced) { priced_ += priced; }
-  // Drawing the output did after it was issued, elsewhere or at the swap: shared among the
-  // owners in proportion to the time their issuing took.
+  // Once a frame, after its issuing: the drawing the output did for the frame drawn before this
+  // one after that frame was issued (elsewhere, or at its swap), shared among that frame's owners
+  // in proportion to the time their issuing took, and charged with this frame's times. A client
+  // drawn every other frame is charged its own drawing, not its neighbours'.
   void AddDeferred(int64_t nanoseconds);
   // The owner drawing now; only while one is.
   const std::optional<uint32_t>& owner() const {
@@ -46,6 +48,9 @@ class ClientDrawTimes {
 
   Clock clock_;
   std::vector<ClientDrawTime> times_;
+  // What each owner's issuing took in the frame drawn before, and scratch for this frame's.
+  std::vector<ClientDrawTime> issued_before_;
+  std::vector<ClientDrawTime> issued_now_;
   bool running_ = false;
   // The owner's entry while one draws.
   size_t entry_ = 0;

@@ -28,8 +28,9 @@ MATCHER_P2(Took, client, nanoseconds, "") {
   return arg.client == client && arg.nanoseconds == nanoseconds;
 }
 
-// Time goes to the owner drawing from one switch to the next; drawing done later, elsewhere, is
-// shared in proportion to what each owner's issuing took.
+// Time goes to the owner drawing from one switch to the next; drawing done later, elsewhere or
+// at the swap, is told with the next frame and shared in proportion to what each owner's issuing
+// took in the frame it was done for.
 TEST(ClientDrawTimesTest, TimeGoesToTheOwnerDrawingAndDeferredDrawingIsShared) {
   ClientDrawTimes times(&ManualClock);
   times.BeginFrame();
@@ -48,11 +49,28 @@ TEST(ClientDrawTimesTest, TimeGoesToTheOwnerDrawingAndDeferredDrawingIsShared) {
   times.Switch(5);
   manual_now += 100;
   times.Stop();
-  times.AddDeferred(1400);
-  EXPECT_THAT(times.times(),
-              UnorderedElementsAre(Took(std::nullopt, 200 + 400), Took(5, 500 + 1000)));
+  // No frame was drawn before: nobody's.
+  times.AddDeferred(700);
+  EXPECT_THAT(times.times(), UnorderedElementsAre(Took(std::nullopt, 200), Took(5, 500)));
+
+  // The next frame draws only client 7, while client 5 is held: the drawing done late for the
+  // frame before goes to that frame's owners, client 5 among them.
   times.BeginFrame();
   EXPECT_TRUE(times.times().empty());
+  times.Switch(7);
+  manual_now += 50;
+  times.Stop();
+  times.AddDeferred(1400);
+  EXPECT_THAT(times.times(),
+              UnorderedElementsAre(Took(7, 50), Took(std::nullopt, 400), Took(5, 1000)));
+
+  // And the frame after, the late drawing of client 7's frame is client 7's alone.
+  times.BeginFrame();
+  times.Switch(5);
+  manual_now += 10;
+  times.Stop();
+  times.AddDeferred(300);
+  EXPECT_THAT(times.times(), UnorderedElementsAre(Took(5, 10), Took(7, 300)));
 }
 
 MATCHER_P2(DrewPriced, client, priced, "") {
