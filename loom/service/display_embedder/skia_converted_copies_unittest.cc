@@ -11,6 +11,7 @@
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
 #include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/frame/quads/aggregated_render_pass_draw_quad.h"
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/texture_draw_quad.h"
 #include "platform/frame/quads/tile_draw_quad.h"
@@ -246,14 +247,26 @@ class SkiaConvertedVideoTest : public SkiaConvertedCopiesTest {
     video.v = nv12 ? video.u : skia_->LendPixels(PlanePattern(kChromaSize, seed + 2, false));
     return video;
   }
-  // `video` texel for texel beside itself scaled, over grey.
+  // `video` texel for texel beside itself scaled, and texel for texel in a child pass shown at
+  // 0.6 opacity with the screen blend mode, over grey.
   SkBitmap DrawVideo(const Video& video) {
     AggregatedRenderPassList passes;
+    AggregatedRenderPass* child =
+        AddRenderPass(&passes, 2, gfx::Rect(kImageSize), gfx::Rect(kImageSize));
+    AddVideo(child, video, gfx::Point(), /*scaled=*/false);
     AggregatedRenderPass* root =
         AddRenderPass(&passes, 1, gfx::Rect(kDisplaySize), gfx::Rect(kDisplaySize));
     root->has_transparent_background = false;
     AddVideo(root, video, gfx::Point(2, 2), /*scaled=*/false);
     AddVideo(root, video, gfx::Point(20, 12), /*scaled=*/true);
+    gfx::Transform to_right;
+    to_right.Translate(48, 2);
+    AggregatedRenderPassDrawQuad* shown =
+        AddRenderPassQuad(root, gfx::Rect(kImageSize), 2, {.transform = to_right});
+    SharedQuadState* shown_state = root->shared_quad_state_list.back();
+    shown_state->opacity = 0.6f;
+    shown_state->blend_mode = SkBlendMode::kScreen;
+    shown->needs_blending = true;
     root->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(
         State(root, gfx::Rect(kDisplaySize), 1.0f), gfx::Rect(kDisplaySize),
         gfx::Rect(kDisplaySize), SkColorSetRGB(128, 128, 128), false);
@@ -276,9 +289,10 @@ TEST_P(SkiaConvertedVideoTest, AVideoFrameIsConvertedOnceWhenFirstDrawn) {
     const int made = CopiesMade();
     const Video first = LendVideo(1, nv12);
     const SkBitmap first_per_draw = DrawConvertingEachDraw(first);
-    // Not grey, and not one colour: the planes reach the pixels.
+    // Not grey, and not one colour: the planes reach the pixels, the child pass's too.
     EXPECT_NE(first_per_draw.getColor(3, 3), first_per_draw.getColor(8, 6));
-    EXPECT_NE(first_per_draw.getColor(3, 3), SkColorSetRGB(128, 128, 128));
+    for (const gfx::Point p : {gfx::Point(3, 3), gfx::Point(50, 4)})
+      EXPECT_NE(first_per_draw.getColor(p.x(), p.y()), SkColorSetRGB(128, 128, 128));
     for (int frame = 1; frame <= 3; ++frame) {
       SCOPED_TRACE(frame);
       EXPECT_TRUE(SamePixels(DrawVideo(first), first_per_draw));
