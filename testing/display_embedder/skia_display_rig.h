@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "loom/service/display/aggregation/client_frame_cost_weights.h"
 #include "loom/service/display/display_compositor_memory_and_task_controller.h"
 #include "loom/service/display/overlays/overlay_processor_stub.h"
 #include "loom/service/display/resources/display_resource_provider_skia.h"
@@ -39,9 +40,10 @@
 namespace loom {
 
 // The Skia renderer's half of a display: a real Skia output surface on the offscreen device of a
-// test GPU thread of its own, its resource provider and renderer, and one client lending shared
-// images. The current thread needs a task environment, made before the rig; the GPU thread
-// needs offscreen GL surfaces, which the caller checks for first.
+// test GPU thread of its own, its resource provider and renderer (priced by the Skia output's
+// weights, as a display makes it), and one client lending shared images. The current thread needs a
+// task environment, made before the rig; the GPU thread needs offscreen GL surfaces, which the
+// caller checks for first.
 class SkiaDisplayRig {
  public:
   explicit SkiaDisplayRig(const RendererSettings& settings = RendererSettings())
@@ -154,6 +156,7 @@ class SkiaDisplayRig {
                                        &resource_provider_, &overlay_processor_, output_.get());
     renderer_->Initialize();
     renderer_->SetVisible(true);
+    renderer_->SetCostWeights(client_frame_cost::kSkiaWeights);
   }
 
   TestGpuThread gpu_;

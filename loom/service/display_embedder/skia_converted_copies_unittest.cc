@@ -1,13 +1,15 @@
 // Resources in a colour space other than the output's, drawn by the Skia renderer on a real Skia
 // output surface: each is converted once into a copy kept with it, not again on every frame; the
-// copies go with their resources and, past a bound of bytes, oldest first; and what they show
-// is what converting on every draw shows.
+// copies go with their resources and, past a bound of bytes, oldest first; what they show is
+// what converting on every draw shows; and the renderer prices the conversion where it is done.
 
 #include <cstddef>
 #include <memory>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "loom/service/display/aggregation/client_frame_cost.h"
+#include "loom/service/display/aggregation/client_frame_cost_weights.h"
 #include "loom/service/display_embedder/skia_output_surface_impl.h"
 #include "loom/service/display_embedder/skia_output_surface_impl_on_gpu.h"
 #include "platform/base/test/task_environment.h"
@@ -272,6 +274,26 @@ class SkiaConvertedVideoTest : public SkiaConvertedCopiesTest {
         gfx::Rect(kDisplaySize), SkColorSetRGB(128, 128, 128), false);
     return skia_->DrawAndRead(&passes, kDisplaySize);
   }
+  // What the renderer priced a frame of `video`, or else `image`, drawn alone over grey, texel
+  // for texel or `scaled` to twice its width.
+  int64_t PricedDrawing(ResourceId image, const Video* video, bool scaled) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 1, gfx::Rect(kDisplaySize), gfx::Rect(kDisplaySize));
+    root->has_transparent_background = false;
+    if (video)
+      AddVideo(root, *video, gfx::Point(2, 2), scaled);
+    else
+      AddImage(root, image, gfx::Point(2, 2), scaled ? Shown::kScaled : Shown::kTexel);
+    root->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(
+        State(root, gfx::Rect(kDisplaySize), 1.0f), gfx::Rect(kDisplaySize),
+        gfx::Rect(kDisplaySize), SkColorSetRGB(128, 128, 128), false);
+    skia_->DrawAndRead(&passes, kDisplaySize);
+    int64_t priced = 0;
+    for (const ClientDrawTime& drawn : skia_->renderer().client_draw_times())
+      priced += drawn.priced;
+    return priced;
+  }
   SkBitmap DrawConvertingEachDraw(const Video& video) {
     skia_->output()->SetKeepsConvertedCopiesForTesting(false);
     const SkBitmap pixels = DrawVideo(video);
@@ -308,6 +330,40 @@ TEST_P(SkiaConvertedVideoTest, AVideoFrameIsConvertedOnceWhenFirstDrawn) {
     Draw({});
     EXPECT_EQ(CopyBytes(), 0u);
   }
+}
+
+// The renderer prices what the display converts where the output converts it, as the frame was
+// priced: a resource drawn texel for texel once, into its copy, and a scaled one at each draw.
+// Against the same frame drawing an sRGB image there, a draw costs only its conversion.
+TEST_P(SkiaConvertedVideoTest, ConversionIsPricedWhereTheOutputConverts) {
+  const client_frame_cost::Weights& weights = client_frame_cost::kSkiaWeights;
+  const int64_t copied = client_frame_cost::ConvertedPixelsCost(kImageSize.GetArea(), weights);
+  const int64_t scaled = client_frame_cost::ConvertedPixelsCost(2 * kImageSize.GetArea(), weights);
+  ASSERT_GT(copied, 0);
+  const ResourceId srgb = skia_->LendPixels(Pattern(3));
+  const int64_t twin[2] = {PricedDrawing(srgb, nullptr, false), PricedDrawing(srgb, nullptr, true)};
+  struct Step {
+    bool scaled;
+    int64_t conversion;
+  };
+  const Step kSteps[] = {{false, copied}, {false, 0}, {true, scaled}, {false, 0}};
+  for (const bool video : {false, true}) {
+    SCOPED_TRACE(video ? "video" : "image");
+    const ResourceId image = skia_->LendPixels(Pattern(1), kDisplayP3);
+    const Video frame = LendVideo(1, /*nv12=*/false);
+    for (size_t i = 0; i < std::size(kSteps); ++i) {
+      SCOPED_TRACE(i);
+      const Step& step = kSteps[i];
+      EXPECT_EQ(PricedDrawing(image, video ? &frame : nullptr, step.scaled) - twin[step.scaled],
+                step.conversion);
+    }
+  }
+  // With no copy to be had, the conversion is at the draw.
+  skia_->output()->SetKeepsConvertedCopiesForTesting(false);
+  EXPECT_EQ(PricedDrawing(skia_->LendPixels(Pattern(2), kDisplayP3), nullptr, true) - twin[true],
+            scaled);
+  const Video next = LendVideo(3, /*nv12=*/true);
+  EXPECT_EQ(PricedDrawing(kInvalidResourceId, &next, false), twin[false] + copied);
 }
 
 INSTANTIATE_TEST_SUITE_P(Origins, SkiaConvertedVideoTest,

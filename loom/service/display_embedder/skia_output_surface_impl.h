@@ -94,10 +94,10 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   // SkiaOutputSurface:
   SkCanvas* BeginPaintCurrentFrame() override;
   void MakePromiseSkImage(ExternalUseClient::ImageContext* image_context) override;
-  SkImage* MakeConvertedPromiseSkImage(ExternalUseClient::ImageContext* image_context,
-                                       sk_sp<SkColorFilter> conversion,
-                                       sk_sp<SkColorSpace> color_space) override;
-  SkImage* MakeConvertedPromiseSkImageFromYUV(
+  ConvertedImage MakeConvertedPromiseSkImage(ExternalUseClient::ImageContext* image_context,
+                                             sk_sp<SkColorFilter> conversion,
+                                             sk_sp<SkColorSpace> color_space) override;
+  ConvertedImage MakeConvertedPromiseSkImageFromYUV(
       const std::vector<ExternalUseClient::ImageContext*>& contexts,
       SkYUVAInfo::PlaneConfig plane_config, SkYUVAInfo::Subsampling subsampling,
       sk_sp<SkColorFilter> conversion, sk_sp<SkColorSpace> color_space) override;
@@ -264,10 +264,11 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
       const std::vector<ExternalUseClient::ImageContext*>& contexts,
       SkYUVAInfo::PlaneConfig plane_config, SkYUVAInfo::Subsampling subsampling);
   // `context`'s converted copy of `source`, made anew unless it was made of the same source by
-  // the same conversion; null when none can be kept.
-  SkImage* UseConvertedCopy(ImageContextImpl* context,
-                            const ImageContextImpl::ConvertedSource& source, GrSurfaceOrigin origin,
-                            sk_sp<SkColorFilter> conversion, sk_sp<SkColorSpace> color_space);
+  // the same conversion; no image when none can be kept.
+  ConvertedImage UseConvertedCopy(ImageContextImpl* context,
+                                  const ImageContextImpl::ConvertedSource& source,
+                                  GrSurfaceOrigin origin, sk_sp<SkColorFilter> conversion,
+                                  sk_sp<SkColorSpace> color_space);
   // After a root paint is queued: the oldest converted copies past the bound go.
   void DropConvertedCopiesOverBound();
 

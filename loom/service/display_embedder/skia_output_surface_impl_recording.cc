@@ -265,24 +265,24 @@ void SkiaOutputSurfaceImpl::MakePromiseSkImage(ExternalUseClient::ImageContext* 
   }
 }
 
-SkImage* SkiaOutputSurfaceImpl::MakeConvertedPromiseSkImage(
+SkiaOutputSurface::ConvertedImage SkiaOutputSurfaceImpl::MakeConvertedPromiseSkImage(
     ExternalUseClient::ImageContext* image_context, sk_sp<SkColorFilter> conversion,
     sk_sp<SkColorSpace> color_space) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   auto* context = static_cast<ImageContextImpl*>(image_context);
-  if (!context->image()) return nullptr;
+  if (!context->image()) return {};
   return UseConvertedCopy(context, ImageContextImpl::ConvertedSource(), context->origin(),
                           std::move(conversion), std::move(color_space));
 }
 
-SkImage* SkiaOutputSurfaceImpl::MakeConvertedPromiseSkImageFromYUV(
+SkiaOutputSurface::ConvertedImage SkiaOutputSurfaceImpl::MakeConvertedPromiseSkImageFromYUV(
     const std::vector<ExternalUseClient::ImageContext*>& contexts,
     SkYUVAInfo::PlaneConfig plane_config, SkYUVAInfo::Subsampling subsampling,
     sk_sp<SkColorFilter> conversion, sk_sp<SkColorSpace> color_space) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   ImageContextImpl::ConvertedSource source;
   source.yuva = YUVABackendInfo(contexts, plane_config, subsampling);
-  if (!source.yuva.isValid()) return nullptr;
+  if (!source.yuva.isValid()) return {};
   for (size_t i = 0; i < contexts.size(); ++i) {
     source.planes[i] = static_cast<ImageContextImpl*>(contexts[i]);
     source.serials[i] = source.planes[i]->serial();
@@ -292,12 +292,12 @@ SkImage* SkiaOutputSurfaceImpl::MakeConvertedPromiseSkImageFromYUV(
                           std::move(color_space));
 }
 
-SkImage* SkiaOutputSurfaceImpl::UseConvertedCopy(ImageContextImpl* context,
-                                                 const ImageContextImpl::ConvertedSource& source,
-                                                 GrSurfaceOrigin origin,
-                                                 sk_sp<SkColorFilter> conversion,
-                                                 sk_sp<SkColorSpace> color_space) {
-  if (!keeps_converted_copies_) return nullptr;
+SkiaOutputSurface::ConvertedImage SkiaOutputSurfaceImpl::UseConvertedCopy(
+    ImageContextImpl* context, const ImageContextImpl::ConvertedSource& source,
+    GrSurfaceOrigin origin, sk_sp<SkColorFilter> conversion, sk_sp<SkColorSpace> color_space) {
+  if (!keeps_converted_copies_) return {};
+  const int64_t area = int64_t{context->size().width()} * context->size().height();
+  int64_t converted_pixels = 0;
   if (!context->converted_image() || context->conversion() != conversion ||
       context->converted_image_planes() != source.serials) {
     // Allocated here, where a refusal still lets the quad be drawn converting as it goes: the
@@ -306,24 +306,24 @@ SkImage* SkiaOutputSurfaceImpl::UseConvertedCopy(ImageContextImpl* context,
     if (converted_copy_allocation_fails_ ||
         !pixels.tryAllocPixels(
             SkImageInfo::MakeN32Premul(context->size().width(), context->size().height()))) {
-      return nullptr;
+      return {};
     }
     sk_sp<SkImage> image = SkImage::MakePromiseTexture(
         context_proxy_, context_proxy_->defaultBackendFormat(kN32_SkColorType, GrRenderable::kNo),
         SkISize::Make(context->size().width(), context->size().height()), GrMipmapped::kNo, origin,
         kN32_SkColorType, kPremul_SkAlphaType, std::move(color_space), &FulfillConverted, nullptr,
         context);
-    if (!image) return nullptr;
+    if (!image) return {};
     context->SetConvertedImage(std::move(image), conversion);
     context->set_converted_image_planes(source.serials);
     EnqueueGpuTask(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::SetConversion,
                                   base::Unretained(impl_on_gpu_.get()), context,
                                   std::move(conversion), std::move(pixels), source),
                    {}, /*make_current=*/true, /*need_framebuffer=*/false);
+    converted_pixels = area;
   }
-  converted_copies_.Use(context, size_t{4} * context->size().width() * context->size().height(),
-                        paint_frame_);
-  return context->converted_image().get();
+  converted_copies_.Use(context, size_t{4} * static_cast<size_t>(area), paint_frame_);
+  return {context->converted_image().get(), converted_pixels};
 }
 
 void SkiaOutputSurfaceImpl::DropConvertedCopiesOverBound() {

@@ -484,7 +484,9 @@ void DirectRenderer::DrawQuadList(const AggregatedRenderPass* render_pass,
   std::deque<std::unique_ptr<DrawPolygon>> poly_list;
   int last_sorting_context_id = 0;
   int next_polygon_id = 0;
-  client_frame_cost::PassQuadCosts prices(render_pass->output_rect, cost_weights_);
+  client_frame_cost::PassQuadCosts& prices =
+      pass_prices_.emplace(render_pass->output_rect, cost_weights_);
+  conversion_priced_quad_ = nullptr;
   // Walked back to front: the runs of owners are met from the last.
   const std::vector<AggregatedRenderPass::QuadOwnerRun>& owners = render_pass->quad_owners;
   size_t owner_runs_left = owners.size();
@@ -523,6 +525,19 @@ void DirectRenderer::DrawQuadList(const AggregatedRenderPass* render_pass,
   }
   FlushPolygons(&poly_list, render_pass_scissor, requires_scissor);
   FinishDrawingQuadList();
+}
+
+void DirectRenderer::PriceConversion(const DrawQuad& quad, bool each_draw, int64_t copied_pixels) {
+  if (!pass_prices_ || &quad == conversion_priced_quad_) return;
+  conversion_priced_quad_ = &quad;
+  int64_t priced = client_frame_cost::ConvertedPixelsCost(copied_pixels, cost_weights_);
+  // A video's price counts converting at each draw already.
+  if (each_draw != (quad.material == DrawQuad::Material::kYuvVideoContent)) {
+    pass_prices_->Use(*quad.shared_quad_state);
+    const int64_t conversion = pass_prices_->ConversionOfQuadOfState(quad);
+    priced += each_draw ? conversion : -conversion;
+  }
+  draw_times_.AddPriced(priced);
 }
 
 void DirectRenderer::DrawQuadInPlace(const DrawQuad* quad) {

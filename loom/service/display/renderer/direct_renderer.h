@@ -217,6 +217,11 @@ class DirectRenderer {
                                    std::unique_ptr<CopyOutputRequest> request) = 0;
   virtual void GenerateMipmap() = 0;
   virtual void DrawDelegatedInkTrail();
+  // For an output that converts what quads draw into the pass's colour space itself: prices
+  // the draw of `quad` as the frame was priced, converting it at this draw (`each_draw`) or
+  // drawing it from a copy converted once, `copied_pixels` of which were converted for it now.
+  // Once for a quad, however many pieces it is drawn in.
+  void PriceConversion(const DrawQuad& quad, bool each_draw, int64_t copied_pixels);
 
   // Frame drawing.
   const cc::FilterOperations* FiltersForPass(AggregatedRenderPassId render_pass_id) const;
@@ -329,6 +334,10 @@ class DirectRenderer {
   // Timed by the wall: outputs draw on threads of their own too, and the renderer waits for them.
   ClientDrawTimes draw_times_{&base::MonotonicNanoseconds};
   client_frame_cost::Weights cost_weights_;
+  // The prices of the quads of the pass being drawn, and the quad whose conversion was priced
+  // last.
+  std::optional<client_frame_cost::PassQuadCosts> pass_prices_;
+  const DrawQuad* conversion_priced_quad_ = nullptr;
   // Whose content the sorting context being gathered is.
   std::optional<uint32_t> polygon_owner_;
   // Pieces each client's sorting contexts were split into this frame.

@@ -54,22 +54,28 @@ class SkiaOutputSurface : public OutputSurface, public ExternalUseClient {
   // granted, its paint operations; with neither the resource cannot be drawn. The wait on the
   // resource's sync token is recorded for the next flush.
   virtual void MakePromiseSkImage(ExternalUseClient::ImageContext* image_context) = 0;
+  // An image converted once and kept, and the pixels converted into it for this draw: all of
+  // them on the draw that makes the copy, none after.
+  struct ConvertedImage {
+    SkImage* image = nullptr;
+    int64_t converted_pixels = 0;
+  };
   // After MakePromiseSkImage: an image of the resource's pixels converted by `conversion` once
   // and kept while the resource is unchanged, tagged `color_space`; valid until the next
-  // EndPaint. Null when the output keeps no converted copies: the draw converts instead.
-  virtual SkImage* MakeConvertedPromiseSkImage(ExternalUseClient::ImageContext* /*image_context*/,
-                                               sk_sp<SkColorFilter> /*conversion*/,
-                                               sk_sp<SkColorSpace> /*color_space*/) {
-    return nullptr;
+  // EndPaint. No image when the output keeps no converted copies: the draw converts instead.
+  virtual ConvertedImage MakeConvertedPromiseSkImage(
+      ExternalUseClient::ImageContext* /*image_context*/, sk_sp<SkColorFilter> /*conversion*/,
+      sk_sp<SkColorSpace> /*color_space*/) {
+    return {};
   }
   // After MakePromiseSkImageFromYUV with the same planes: an image of them made into colour and
   // converted by `conversion` once, kept with the first plane while the planes are unchanged;
   // otherwise as MakeConvertedPromiseSkImage.
-  virtual SkImage* MakeConvertedPromiseSkImageFromYUV(
+  virtual ConvertedImage MakeConvertedPromiseSkImageFromYUV(
       const std::vector<ExternalUseClient::ImageContext*>& /*contexts*/,
       SkYUVAInfo::PlaneConfig /*plane_config*/, SkYUVAInfo::Subsampling /*subsampling*/,
       sk_sp<SkColorFilter> /*conversion*/, sk_sp<SkColorSpace> /*color_space*/) {
-    return nullptr;
+    return {};
   }
   // One image sampling two to four planes (Y, then U and V or UV, then A); null on failure.
   virtual sk_sp<SkImage> MakePromiseSkImageFromYUV(

@@ -224,7 +224,8 @@ class SkiaRenderer : public DirectRenderer {
                                 bool raw_draw);
   // Where the output keeps converted copies and the draw takes texels whole, the image becomes
   // the resource converted once by `conversion`, which is cleared: nothing is left to convert.
-  void UseConvertedImage(LockedImage* locked, const DrawQuadParams& params,
+  // The draw of `quad` is priced as converted either way.
+  void UseConvertedImage(const DrawQuad& quad, LockedImage* locked, const DrawQuadParams& params,
                          sk_sp<SkColorFilter>* conversion);
   // A video frame's planes, locked, and the image they make.
   struct LockedYUV {

@@ -106,14 +106,19 @@ SkiaRenderer::LockedImage SkiaRenderer::LockResourceImage(
   return locked;
 }
 
-void SkiaRenderer::UseConvertedImage(LockedImage* locked, const DrawQuadParams& params,
+void SkiaRenderer::UseConvertedImage(const DrawQuad& quad, LockedImage* locked,
+                                     const DrawQuadParams& params,
                                      sk_sp<SkColorFilter>* conversion) {
-  if (!*conversion || !SamplesWholeTexels(params)) return;
-  if (SkImage* converted = skia_output_surface_->MakeConvertedPromiseSkImage(
-          locked->context, *conversion, ToSkColorSpace(CurrentRenderPassColorSpace()))) {
-    locked->image = converted;
-    conversion->reset();
+  if (!*conversion) return;
+  SkiaOutputSurface::ConvertedImage converted;
+  if (SamplesWholeTexels(params)) {
+    converted = skia_output_surface_->MakeConvertedPromiseSkImage(
+        locked->context, *conversion, ToSkColorSpace(CurrentRenderPassColorSpace()));
   }
+  PriceConversion(quad, /*each_draw=*/!converted.image, converted.converted_pixels);
+  if (!converted.image) return;
+  locked->image = converted.image;
+  conversion->reset();
 }
 
 SkiaRenderer::LockedYUV SkiaRenderer::LockYUVImage(const YUVVideoDrawQuad* quad,
@@ -163,7 +168,7 @@ void SkiaRenderer::DrawTextureQuad(const TextureDrawQuad* quad, const DrawRPDQPa
   if (!locked.image) return;
   params->vis_tex_coords = VisibleTexCoords(
       UVRect(*locked.image, quad->uv_top_left, quad->uv_bottom_right), *quad, *params);
-  UseConvertedImage(&locked, *params, &conversion);
+  UseConvertedImage(*quad, &locked, *params, &conversion);
   const SkImage& image = *locked.image;
   const gfx::RectF valid_texel_bounds = ResourceBounds(quad->resource_size_in_pixels, image);
 
@@ -263,7 +268,7 @@ void SkiaRenderer::DrawTileDrawQuad(const TileDrawQuad* quad, const DrawRPDQPara
   }
   if (!locked.image) return;
   if (raw_draw) conversion = TileConversion(*quad);
-  UseConvertedImage(&locked, *params, &conversion);
+  UseConvertedImage(*quad, &locked, *params, &conversion);
   // Only the layer's last row and column of tiles may hold texels past their content.
   gfx::RectF valid_texel_bounds(gfx::SizeF(quad->texture_size));
   const gfx::Rect& layer = quad->shared_quad_state->quad_layer_rect;
@@ -337,10 +342,13 @@ void SkiaRenderer::DrawYUVVideoQuad(const YUVVideoDrawQuad* quad, const DrawRPDQ
   const SkImage* image = locked.image.get();
   // Taken texel for texel, the frame is converted once, when it is first drawn.
   if (filter && SamplesWholeTexels(*params)) {
-    if (SkImage* converted = skia_output_surface_->MakeConvertedPromiseSkImageFromYUV(
-            locked.contexts, locked.config, locked.subsampling, filter,
-            ToSkColorSpace(dst_color_space))) {
-      image = converted;
+    const SkiaOutputSurface::ConvertedImage converted =
+        skia_output_surface_->MakeConvertedPromiseSkImageFromYUV(locked.contexts, locked.config,
+                                                                 locked.subsampling, filter,
+                                                                 ToSkColorSpace(dst_color_space));
+    if (converted.image) {
+      PriceConversion(*quad, /*each_draw=*/false, converted.converted_pixels);
+      image = converted.image;
       filter.reset();
     }
   }
