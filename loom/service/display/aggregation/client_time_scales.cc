@@ -54,7 +54,8 @@ void ClientTimeScales::Rescale() {
     measured.scale = kOne;
     if (!client || measured.priced < kLeastCompared) continue;
     const double rate = RateOf(measured);
-    double tolerated = kToleratedNanosecondsPerUnit;
+    // What a unit of the others' content takes: no less than the weights say.
+    double typical = 1.0;
     const size_t others = rates_scratch_.size() - 1;
     if (others > 0) {
       // The lower median of the others: the list without this rate.
@@ -62,10 +63,11 @@ void ClientTimeScales::Rescale() {
       const size_t own =
           static_cast<size_t>(std::lower_bound(rates_scratch_.begin(), rates_scratch_.end(), rate) -
                               rates_scratch_.begin());
-      tolerated = std::max(tolerated,
-                           kTimesTheTypical * rates_scratch_[own > median ? median : median + 1]);
+      typical = std::max(typical, rates_scratch_[own > median ? median : median + 1]);
     }
-    const double scale = rate / tolerated * kOne;
+    const double tolerated = std::max(kToleratedNanosecondsPerUnit, kTimesTheTypical * typical);
+    // Beyond the tolerance, every nanosecond counts, in units of the typical content's.
+    const double scale = (1.0 + std::max(rate - tolerated, 0.0) / typical) * kOne;
     measured.scale = static_cast<int64_t>(
         std::clamp(scale, static_cast<double>(kOne), static_cast<double>(kMostScale)));
   }
