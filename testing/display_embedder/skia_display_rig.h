@@ -73,6 +73,7 @@ class SkiaDisplayRig {
   bool made() const { return renderer_ != nullptr; }
   SkiaOutputSurfaceImpl* output() { return output_.get(); }
   const SkiaRenderer& renderer() const { return *renderer_; }
+  SkiaRenderer& renderer() { return *renderer_; }
   DisplayResourceProviderSkia& resource_provider() { return resource_provider_; }
 
   // An output storing its rows with `origin`, behind a renderer that has drawn nothing yet.

@@ -73,6 +73,10 @@ int64_t SkiaOutputSurfaceImpl::TakeDeferredDrawNanoseconds() {
   return gpu_draw_nanoseconds_.exchange(0, std::memory_order_relaxed);
 }
 
+void SkiaOutputSurfaceImpl::TakeOwnedDrawTimes(std::vector<ClientDrawTime>* times) {
+  owned_draw_times_.Take(times);
+}
+
 bool SkiaOutputSurfaceImpl::Initialize() {
   weak_ptr_ = weak_ptr_factory_.GetWeakPtr();
   // Vsync ticks arrive on the GPU thread; they are handled on this one.
@@ -108,6 +112,7 @@ void SkiaOutputSurfaceImpl::InitializeOnGpuThread(gpu::GpuVSyncCallback vsync_ca
       base::BindOnce(&SkiaOutputSurfaceImpl::ContextLost, weak_ptr_), std::move(vsync_callback));
   if (!impl_on_gpu_) return;
   impl_on_gpu_->set_draw_time_counter(&gpu_draw_nanoseconds_);
+  impl_on_gpu_->set_owned_draw_times(&owned_draw_times_);
   capabilities_ = impl_on_gpu_->capabilities();
   is_displayed_as_overlay_ = impl_on_gpu_->IsPrimaryPlaneOverlay();
   context_proxy_ = impl_on_gpu_->GetGrContextThreadSafeProxy();

@@ -12,6 +12,7 @@
 #include "loom/service/display/skia/skia_output_surface_dependency.h"
 #include "loom/service/display_embedder/converted_copies.h"
 #include "loom/service/display_embedder/image_context_impl.h"
+#include "loom/service/display_embedder/owned_draw_times.h"
 #include "loom/service/display_embedder/skia_output_device.h"
 #include "loom/service/display_embedder/skia_output_surface_gpu_task_queue.h"
 #include "platform/base/callback.h"
@@ -65,6 +66,7 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   HWND GetSurfaceHandle() const override;
   void BindToClient(OutputSurfaceClient* client) override;
   int64_t TakeDeferredDrawNanoseconds() override;
+  void TakeOwnedDrawTimes(std::vector<ClientDrawTime>* times) override;
   void EnsureBackbuffer() override;
   void DiscardBackbuffer() override;
   void BindFramebuffer() override;
@@ -113,6 +115,7 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
                                  sk_sp<SkColorSpace> color_space,
                                  const gpu::Mailbox& mailbox) override;
   void EndPaint(base::OnceClosure on_finished) override;
+  void SetPaintOwners(std::span<const ClientDrawTime> owners) override;
   sk_sp<SkImage> MakePromiseSkImageFromRenderPass(const AggregatedRenderPassId& id,
                                                   const gfx::Size& size, ResourceFormat format,
                                                   bool mipmap, sk_sp<SkColorSpace> color_space,
@@ -282,6 +285,9 @@ class SkiaOutputSurfaceImpl final : public SkiaOutputSurface {
   std::unique_ptr<SkiaOutputSurfaceImplOnGpu> impl_on_gpu_;
   // What the GPU side spent drawing frames since last asked.
   std::atomic<int64_t> gpu_draw_nanoseconds_{0};
+  OwnedDrawTimes owned_draw_times_;
+  // Of the recording under way.
+  std::vector<ClientDrawTime> paint_owners_;
   sk_sp<GrContextThreadSafeProxy> context_proxy_;
   size_t max_resource_cache_bytes_ = 0;
   bool is_displayed_as_overlay_ = false;

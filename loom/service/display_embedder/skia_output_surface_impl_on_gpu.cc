@@ -45,19 +45,33 @@ gfx::Rect FlipToBottomLeft(const gfx::Rect& rect, int height) {
 
 // Adds the wall time of its scope to a counter, if there is one: the device draws on threads
 // of its own, which this one waits for. Swaps are left out: they may wait for the screen.
+// The time of one replay: charged to its owners where there are any and a place to charge
+// them, else added to the unowned counter.
 class ScopedDrawTime {
  public:
-  explicit ScopedDrawTime(std::atomic<int64_t>* counter)
-      : counter_(counter), start_(counter ? base::MonotonicNanoseconds() : 0) {}
+  ScopedDrawTime(std::atomic<int64_t>* counter, OwnedDrawTimes* owned,
+                 const std::vector<ClientDrawTime>& owners, int64_t (*clock)())
+      : counter_(counter),
+        owned_(owners.empty() ? nullptr : owned),
+        owners_(owners),
+        clock_(clock),
+        start_(counter || owned_ ? clock() : 0) {}
   ScopedDrawTime(const ScopedDrawTime&) = delete;
   ScopedDrawTime& operator=(const ScopedDrawTime&) = delete;
   ~ScopedDrawTime() {
-    if (counter_)
-      counter_->fetch_add(base::MonotonicNanoseconds() - start_, std::memory_order_relaxed);
+    if (!counter_ && !owned_) return;
+    const int64_t took = clock_() - start_;
+    if (owned_)
+      owned_->Add(owners_, took);
+    else
+      counter_->fetch_add(took, std::memory_order_relaxed);
   }
 
  private:
   std::atomic<int64_t>* const counter_;
+  OwnedDrawTimes* const owned_;
+  const std::vector<ClientDrawTime>& owners_;
+  int64_t (*const clock_)();
   const int64_t start_;
 };
 
@@ -402,10 +416,10 @@ void SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame(
     sk_sp<SkDeferredDisplayList> display_list, sk_sp<SkDeferredDisplayList> overdraw_display_list,
     std::vector<ImageContextImpl*> image_contexts, std::vector<gpu::SyncToken>,
     base::OnceClosure on_finished, std::optional<gfx::Rect> draw_rectangle,
-    bool allocate_frame_buffer) {
+    bool allocate_frame_buffer, std::vector<ClientDrawTime> owners) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT0("loom", "SkiaOutputSurfaceImplOnGpu::FinishPaintCurrentFrame");
-  const ScopedDrawTime draw_time(draw_time_counter_);
+  const ScopedDrawTime draw_time(draw_time_counter_, owned_draw_times_, owners, draw_clock_);
   if (context_lost_) return;
   if (!display_list) {
     MarkContextLost(ContextLostReason::kSkiaContextLost);
@@ -462,10 +476,10 @@ void SkiaOutputSurfaceImplOnGpu::DrawOverdrawFeedback(
 void SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass(
     const gpu::Mailbox& mailbox, sk_sp<SkDeferredDisplayList> display_list,
     std::vector<ImageContextImpl*> image_contexts, std::vector<gpu::SyncToken>,
-    base::OnceClosure on_finished) {
+    base::OnceClosure on_finished, std::vector<ClientDrawTime> owners) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   TRACE_EVENT0("loom", "SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass");
-  const ScopedDrawTime draw_time(draw_time_counter_);
+  const ScopedDrawTime draw_time(draw_time_counter_, owned_draw_times_, owners, draw_clock_);
   if (context_lost_) return;
   if (!display_list) {
     MarkContextLost(ContextLostReason::kSkiaContextLost);

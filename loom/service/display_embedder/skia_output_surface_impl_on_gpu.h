@@ -9,12 +9,14 @@
 #include <optional>
 #include <vector>
 
+#include "loom/service/display/aggregation/client_time_scales.h"
 #include "loom/service/display/output/output_surface.h"
 #include "loom/service/display/overlays/dc_layer_overlay.h"
 #include "loom/service/display/overlays/overlay_processor_interface.h"
 #include "loom/service/display/resources/external_use_client.h"
 #include "loom/service/display/skia/skia_output_surface_dependency.h"
 #include "loom/service/display_embedder/image_context_impl.h"
+#include "loom/service/display_embedder/owned_draw_times.h"
 #include "loom/service/display_embedder/skia_output_device.h"
 #include "loom/service/display_embedder/skia_output_surface_gpu_task_queue.h"
 #include "loom/service/display_embedder/skia_output_surface_readback_results.h"
@@ -22,6 +24,7 @@
 #include "platform/base/memory/scoped_refptr.h"
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/base/sequence_checker.h"
+#include "platform/base/time/monotonic_nanoseconds.h"
 #include "platform/frame/context/context_lost_reason.h"
 #include "platform/frame/copy_output/copy_output_request.h"
 #include "platform/frame/copy_output/copy_output_util.h"
@@ -93,19 +96,20 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
                const gfx::ColorSpace& color_space, gfx::BufferFormat format,
                gfx::OverlayTransform transform);
   // Replays the root's display list into the device's paint, which stays open for the
-  // frame, reading `image_contexts` for its promise images.
+  // frame, reading `image_contexts` for its promise images. The time a replay takes is charged
+  // to `owners`, as their recording of it took, or counted unowned without them.
   void FinishPaintCurrentFrame(sk_sp<SkDeferredDisplayList> display_list,
                                sk_sp<SkDeferredDisplayList> overdraw_display_list,
                                std::vector<ImageContextImpl*> image_contexts,
                                std::vector<gpu::SyncToken> sync_tokens,
                                base::OnceClosure on_finished,
-                               std::optional<gfx::Rect> draw_rectangle,
-                               bool allocate_frame_buffer);
+                               std::optional<gfx::Rect> draw_rectangle, bool allocate_frame_buffer,
+                               std::vector<ClientDrawTime> owners = {});
   // Replays a render pass's display list into the shared image named by `mailbox`.
   void FinishPaintRenderPass(const gpu::Mailbox& mailbox, sk_sp<SkDeferredDisplayList> display_list,
                              std::vector<ImageContextImpl*> image_contexts,
-                             std::vector<gpu::SyncToken> sync_tokens,
-                             base::OnceClosure on_finished);
+                             std::vector<gpu::SyncToken> sync_tokens, base::OnceClosure on_finished,
+                             std::vector<ClientDrawTime> owners = {});
   // Answers `request` from the root's paint of this frame (`id` 0) or from the pass drawn into
   // `mailbox`; a copy that cannot be made leaves the request unanswered.
   void CopyOutput(AggregatedRenderPassId id, const copy_output::RenderPassGeometry& geometry,
@@ -125,6 +129,10 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   // Where the time this side spends drawing frames is added up, for the display's thread to
   // read; it outlives this side.
   void set_draw_time_counter(std::atomic<int64_t>* counter) { draw_time_counter_ = counter; }
+  // Where the time of replays with owners goes instead; it outlives this side.
+  void set_owned_draw_times(OwnedDrawTimes* times) { owned_draw_times_ = times; }
+  // What the time of a replay is read from, for tests.
+  void SetDrawClockForTesting(int64_t (*clock)()) { draw_clock_ = clock; }
   void SetEnableDCLayers(bool enable);
   void SetGpuVSyncEnabled(bool enabled);
   void SetFrameRate(float frame_rate);
@@ -327,6 +335,8 @@ class SkiaOutputSurfaceImplOnGpu final : public gpu::ImageTransportSurfaceDelega
   std::unique_ptr<DisplayContext> display_context_;
   bool context_lost_ = false;
   std::atomic<int64_t>* draw_time_counter_ = nullptr;
+  OwnedDrawTimes* owned_draw_times_ = nullptr;
+  int64_t (*draw_clock_)() = &base::MonotonicNanoseconds;
   std::unique_ptr<SkiaOutputDevice> output_device_;
   std::unique_ptr<SkiaOutputDevice::ScopedPaint> scoped_output_device_paint_;
   std::optional<OverlayProcessorInterface::OutputSurfaceOverlayPlane> output_surface_plane_;

@@ -191,7 +191,7 @@ void SkiaOutputSurfaceImpl::EndPaint(base::OnceClosure on_finished) {
     EnqueueRequest(base::BindOnce(&SkiaOutputSurfaceImplOnGpu::FinishPaintRenderPass,
                                   base::Unretained(impl_on_gpu_.get()), active_paint_->mailbox,
                                   std::move(display_list), std::move(images), std::move(tokens),
-                                  std::move(on_finished)),
+                                  std::move(on_finished), std::move(paint_owners_)),
                    std::move(request));
   } else {
     // Buffers are added one per frame, when the frame would find none free.
@@ -210,14 +210,19 @@ void SkiaOutputSurfaceImpl::EndPaint(base::OnceClosure on_finished) {
                                   base::Unretained(impl_on_gpu_.get()), std::move(display_list),
                                   std::move(overdraw_display_list), std::move(images),
                                   std::move(tokens), std::move(on_finished), frame_draw_rectangle_,
-                                  allocate_frame_buffer),
+                                  allocate_frame_buffer, std::move(paint_owners_)),
                    std::move(request));
     frame_draw_rectangle_.reset();
     DropConvertedCopiesOverBound();
   }
   pending_resource_tokens_.clear();
   images_used_by_paint_.clear();
+  paint_owners_.clear();
   active_paint_.reset();
+}
+
+void SkiaOutputSurfaceImpl::SetPaintOwners(std::span<const ClientDrawTime> owners) {
+  paint_owners_.assign(owners.begin(), owners.end());
 }
 
 void SkiaOutputSurfaceImpl::SetDrawRectangle(const gfx::Rect& draw_rectangle) {

@@ -48,6 +48,8 @@ void OutputSurface::SetNeedsMeasureNextDrawLatency() {}
 
 int64_t OutputSurface::TakeDeferredDrawNanoseconds() { return 0; }
 
+void OutputSurface::TakeOwnedDrawTimes(std::vector<ClientDrawTime>* times) { times->clear(); }
+
 void OutputSurface::SetFrameRate(float frame_rate) {}
 
 void OutputSurface::InitDelegatedInkPointRendererReceiver(

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "loom/service/display/aggregation/client_time_scales.h"
 #include "loom/service/display/output/output_surface_frame.h"
 #include "loom/service/display/scheduling/pending_swap_params.h"
 #include "platform/base/callback.h"
@@ -140,6 +141,9 @@ class OutputSurface {
   // Nanoseconds of drawing the output did since last asked that the renderer's thread did not
   // time as it issued it: on another thread, or at the swap.
   virtual int64_t TakeDeferredDrawNanoseconds();
+  // Leaves in `times` what such drawing the output charged to the owners of what it drew since
+  // last asked; none by default.
+  virtual void TakeOwnedDrawTimes(std::vector<ClientDrawTime>* times);
   virtual void SetFrameRate(float frame_rate);
   // For outputs that draw the ink trail themselves; dropping the receiver closes the pipe.
   virtual void InitDelegatedInkPointRendererReceiver(

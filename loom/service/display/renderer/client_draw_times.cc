@@ -1,5 +1,6 @@
 #include "loom/service/display/renderer/client_draw_times.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/base/numerics/clamped_math.h"
@@ -30,6 +31,11 @@ void ClientDrawTimes::Charge() {
     ClientDrawTime& entry = times_[entry_];
     entry.nanoseconds = base::ClampAdd(entry.nanoseconds, now - since_);
     entry.priced = base::ClampAdd(entry.priced, priced_);
+    auto pass =
+        std::find_if(pass_times_.begin(), pass_times_.end(),
+                     [&](const ClientDrawTime& time) { return time.client == entry.client; });
+    if (pass == pass_times_.end()) pass = pass_times_.insert(pass, {.client = entry.client});
+    pass->nanoseconds = base::ClampAdd(pass->nanoseconds, now - since_);
   }
   priced_ = 0;
   since_ = now;
@@ -56,6 +62,23 @@ void ClientDrawTimes::AddDeferred(int64_t nanoseconds) {
     }
   }
   std::swap(issued_before_, issued_now_);
+}
+
+void ClientDrawTimes::AddOwned(std::span<const ClientDrawTime> owned) {
+  for (const ClientDrawTime& time : owned) {
+    ClientDrawTime& entry = EntryOf(time.client);
+    entry.nanoseconds = base::ClampAdd(entry.nanoseconds, time.nanoseconds);
+  }
+}
+
+void ClientDrawTimes::BeginPass() {
+  if (running_) Charge();
+  pass_times_.clear();
+}
+
+std::span<const ClientDrawTime> ClientDrawTimes::PassTimes() {
+  if (running_) Charge();
+  return pass_times_;
 }
 
 void ClientDrawTimes::Stop() {

@@ -32,6 +32,13 @@ class ClientDrawTimes {
   // in proportion to the time their issuing took, and charged with this frame's times. A client
   // drawn every other frame is charged its own drawing, not its neighbours'.
   void AddDeferred(int64_t nanoseconds);
+  // Once a frame, after AddDeferred: drawing done elsewhere that the output charged to its owners
+  // itself.
+  void AddOwned(std::span<const ClientDrawTime> owned);
+  // From now on, what each owner draws is counted for the pass begun, too.
+  void BeginPass();
+  // What each owner drew of the pass so far.
+  std::span<const ClientDrawTime> PassTimes();
   // The owner drawing now; only while one is.
   const std::optional<uint32_t>& owner() const {
     DCHECK(running_);
@@ -51,6 +58,8 @@ class ClientDrawTimes {
   // What each owner's issuing took in the frame drawn before, and scratch for this frame's.
   std::vector<ClientDrawTime> issued_before_;
   std::vector<ClientDrawTime> issued_now_;
+  // Of the pass begun last; few owners draw into one.
+  std::vector<ClientDrawTime> pass_times_;
   bool running_ = false;
   // The owner's entry while one draws.
   size_t entry_ = 0;

@@ -73,6 +73,34 @@ TEST(ClientDrawTimesTest, TimeGoesToTheOwnerDrawingAndDeferredDrawingIsShared) {
   EXPECT_THAT(times.times(), UnorderedElementsAre(Took(5, 10), Took(7, 300)));
 }
 
+// A pass tells what each owner drew of it so far; what the output charged to owners itself is
+// added to what they drew.
+TEST(ClientDrawTimesTest, APassTellsWhatEachOwnerDrewOfItAndOwnedDrawingIsAdded) {
+  ClientDrawTimes times(&ManualClock);
+  times.BeginFrame();
+  times.BeginPass();
+  times.Switch(5);
+  manual_now += 100;
+  times.Switch(std::nullopt);
+  manual_now += 30;
+  EXPECT_THAT(times.PassTimes(), UnorderedElementsAre(Took(5, 100), Took(std::nullopt, 30)));
+  // Drawing on after the question counts for the frame.
+  manual_now += 20;
+  times.Stop();
+  // The next pass starts from nothing.
+  times.BeginPass();
+  times.Switch(7);
+  manual_now += 40;
+  EXPECT_THAT(times.PassTimes(), UnorderedElementsAre(Took(7, 40)));
+  times.Stop();
+  times.AddDeferred(0);
+  const std::vector<ClientDrawTime> owned = {{.client = 5, .nanoseconds = 1000},
+                                             {.client = 9, .nanoseconds = 400}};
+  times.AddOwned(owned);
+  EXPECT_THAT(times.times(), UnorderedElementsAre(Took(5, 1100), Took(std::nullopt, 50),
+                                                  Took(7, 40), Took(9, 400)));
+}
+
 MATCHER_P2(DrewPriced, client, priced, "") {
   return arg.client == client && arg.priced == priced && arg.nanoseconds > 0;
 }

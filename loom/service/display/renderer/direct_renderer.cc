@@ -236,6 +236,8 @@ void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_o
   if (overlay_processor_) overlay_processor_->TakeOverlayCandidates(&current_frame_.overlay_list);
   FinishDrawingFrame();
   draw_times_.AddDeferred(output_surface_->TakeDeferredDrawNanoseconds());
+  output_surface_->TakeOwnedDrawTimes(&owned_draw_times_);
+  draw_times_.AddOwned(owned_draw_times_);
   if (overlay_processor_) overlay_processor_->ScheduleOverlays(resource_provider_);
 
   render_passes_in_draw_order->clear();
@@ -447,6 +449,7 @@ void DirectRenderer::DrawRenderPass(const AggregatedRenderPass* render_pass) {
       (output_surface_->HasExternalStencilTest() || !settings_->should_clear_root_render_pass)) {
     mode = kPreserve;
   }
+  draw_times_.BeginPass();
   SwitchDrawOwner(render_pass->client_id);
   draw_times_.AddPriced(client_frame_cost::PassCost(*render_pass, cost_weights_) +
                         client_frame_cost::FiltersCost(*render_pass, cost_weights_));

@@ -222,6 +222,8 @@ class DirectRenderer {
   // drawing it from a copy converted once, `copied_pixels` of which were converted for it now.
   // Once for a quad, however many pieces it is drawn in.
   void PriceConversion(const DrawQuad& quad, bool each_draw, int64_t copied_pixels);
+  // What each owner's drawing of the pass being drawn took so far.
+  std::span<const ClientDrawTime> PassDrawTimes() { return draw_times_.PassTimes(); }
 
   // Frame drawing.
   const cc::FilterOperations* FiltersForPass(AggregatedRenderPassId render_pass_id) const;
@@ -333,6 +335,8 @@ class DirectRenderer {
   std::vector<std::pair<AggregatedRenderPassId, size_t>> pass_positions_scratch_;
   // Timed by the wall: outputs draw on threads of their own too, and the renderer waits for them.
   ClientDrawTimes draw_times_{&base::MonotonicNanoseconds};
+  // Scratch for what the output charged to owners itself.
+  std::vector<ClientDrawTime> owned_draw_times_;
   client_frame_cost::Weights cost_weights_;
   // The prices of the quads of the pass being drawn, and the quad whose conversion was priced
   // last.

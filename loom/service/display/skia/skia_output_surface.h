@@ -2,6 +2,7 @@
 #define LOOM_SERVICE_DISPLAY_SKIA_SKIA_OUTPUT_SURFACE_H_
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "loom/service/display/output/output_surface.h"
@@ -95,6 +96,9 @@ class SkiaOutputSurface : public OutputSurface, public ExternalUseClient {
   // Ends the recording begun last; `on_finished` (may be null) runs once the GPU has done the
   // work recorded so far.
   virtual void EndPaint(base::OnceClosure on_finished) = 0;
+  // Before EndPaint: whose the recording is, by the time each owner's part of it took to record;
+  // what drawing it takes later is charged to them alike.
+  virtual void SetPaintOwners(std::span<const ClientDrawTime> /*owners*/) {}
   // A promise image of a pass drawn earlier, one image context kept per pass; may be null.
   virtual sk_sp<SkImage> MakePromiseSkImageFromRenderPass(const AggregatedRenderPassId& id,
                                                           const gfx::Size& size,

@@ -152,6 +152,7 @@ void SkiaRenderer::FinishDrawingQuadList() {
   if (!batch_->empty()) FlushBatchedQuads();
   // Ink lies above everything else of the root pass.
   if (IsDrawingRootPass() && UsingSkiaForDelegatedInk()) DrawDelegatedInkTrail();
+  skia_output_surface_->SetPaintOwners(PassDrawTimes());
   skia_output_surface_->EndPaint(MakeFrameFinishedClosure());
   if (!IsDrawingRootPass()) FlushOutputSurface();
 }
