@@ -146,19 +146,27 @@ void WaitForCaptureSince(base::SingleThreadTaskRunner* browser_runner, DemoBrows
 }
 
 // Once the clients are done, keeps a copy of what the display draws and the last frame captured
-// of it. The copy draws the frame once more, and so has it captured once more.
+// of it. The copy draws the frame once more, and so has it captured once more. A client the
+// display held back is drawn in its turn, after the clients are done: the display has settled
+// once a copy taken after the capture shows what the one before it showed.
 void WaitForCaptureToSettle(base::SingleThreadTaskRunner* browser_runner, DemoBrowser* browser,
                             base::TimeDelta patience, DemoReport* report) {
+  const base::TimeTicks give_up = base::TimeTicks::Now() + patience;
   report->settled_frame = CopyDisplay(browser_runner, browser, patience);
-  // Nothing changes after the copy: any capture begun once it came back shows its frame.
-  const base::TimeTicks since = base::TimeTicks::Now();
-  WaitForCaptureSince(browser_runner, browser, since, since + patience);
-  RunOn(browser_runner, base::BindOnce(
-                            [](DemoBrowser* browser, DemoReport* report) {
-                              report->frames_captured = browser->capture()->frames();
-                              report->last_capture = browser->capture()->last_frame();
-                            },
-                            browser, report));
+  for (;;) {
+    const base::TimeTicks since = base::TimeTicks::Now();
+    WaitForCaptureSince(browser_runner, browser, since, give_up);
+    RunOn(browser_runner, base::BindOnce(
+                              [](DemoBrowser* browser, DemoReport* report) {
+                                report->frames_captured = browser->capture()->frames();
+                                report->last_capture = browser->capture()->last_frame();
+                              },
+                              browser, report));
+    if (base::TimeTicks::Now() >= give_up) return;
+    Image again = CopyDisplay(browser_runner, browser, give_up - base::TimeTicks::Now());
+    if (again.pixels == report->settled_frame.pixels) return;
+    report->settled_frame = std::move(again);
+  }
 }
 
 // Every thread's CPU time: the display, the clients and the GPU threads all spend it on frames.

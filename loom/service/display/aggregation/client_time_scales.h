@@ -1,6 +1,7 @@
 #ifndef LOOM_SERVICE_DISPLAY_AGGREGATION_CLIENT_TIME_SCALES_H_
 #define LOOM_SERVICE_DISPLAY_AGGREGATION_CLIENT_TIME_SCALES_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,6 +19,31 @@ struct ClientDrawTime {
   int64_t nanoseconds = 0;
   int64_t priced = 0;
 };
+
+// The entry of `client` in a short list, added when missing.
+inline ClientDrawTime& EntryOfClient(std::vector<ClientDrawTime>& times,
+                                     const std::optional<uint32_t>& client) {
+  auto it = std::find_if(times.begin(), times.end(),
+                         [&](const ClientDrawTime& time) { return time.client == client; });
+  return it != times.end() ? *it : times.emplace_back(ClientDrawTime{.client = client});
+}
+
+// Shares `nanoseconds` among `owners` as their own nanoseconds weigh (evenly where those are all
+// nothing), calling `charge(owner, share)` for each.
+template <typename Charge>
+void ShareNanoseconds(std::span<const ClientDrawTime> owners, int64_t nanoseconds,
+                      Charge&& charge) {
+  if (owners.empty() || nanoseconds <= 0) return;
+  double weighed = 0;
+  for (const ClientDrawTime& owner : owners)
+    weighed += static_cast<double>(std::max<int64_t>(owner.nanoseconds, 0));
+  for (const ClientDrawTime& owner : owners) {
+    const double part =
+        weighed > 0 ? static_cast<double>(std::max<int64_t>(owner.nanoseconds, 0)) / weighed
+                    : 1.0 / static_cast<double>(owners.size());
+    charge(owner.client, static_cast<int64_t>(part * static_cast<double>(nanoseconds)));
+  }
+}
 
 // What a unit of each client's content takes the output to draw, measured and carried across
 // frames. Units are priced as nanoseconds of the output's time, by weights fitted on a faster

@@ -1,6 +1,5 @@
 #include "loom/service/display/renderer/client_draw_times.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/base/numerics/clamped_math.h"
@@ -31,11 +30,8 @@ void ClientDrawTimes::Charge() {
     ClientDrawTime& entry = times_[entry_];
     entry.nanoseconds = base::ClampAdd(entry.nanoseconds, now - since_);
     entry.priced = base::ClampAdd(entry.priced, priced_);
-    auto pass =
-        std::find_if(pass_times_.begin(), pass_times_.end(),
-                     [&](const ClientDrawTime& time) { return time.client == entry.client; });
-    if (pass == pass_times_.end()) pass = pass_times_.insert(pass, {.client = entry.client});
-    pass->nanoseconds = base::ClampAdd(pass->nanoseconds, now - since_);
+    ClientDrawTime& pass = EntryOfClient(pass_times_, entry.client);
+    pass.nanoseconds = base::ClampAdd(pass.nanoseconds, now - since_);
   }
   priced_ = 0;
   since_ = now;
@@ -50,17 +46,11 @@ void ClientDrawTimes::Switch(std::optional<uint32_t> owner) {
 
 void ClientDrawTimes::AddDeferred(int64_t nanoseconds) {
   issued_now_.assign(times_.begin(), times_.end());
-  int64_t issued = 0;
-  for (const ClientDrawTime& entry : issued_before_)
-    issued = base::ClampAdd(issued, entry.nanoseconds);
-  if (nanoseconds > 0 && issued > 0) {
-    const double each = static_cast<double>(nanoseconds) / static_cast<double>(issued);
-    for (const ClientDrawTime& before : issued_before_) {
-      ClientDrawTime& entry = EntryOf(before.client);
-      entry.nanoseconds =
-          base::ClampAdd(entry.nanoseconds, static_cast<int64_t>(each * before.nanoseconds));
-    }
-  }
+  ShareNanoseconds(issued_before_, nanoseconds,
+                   [this](const std::optional<uint32_t>& client, int64_t share) {
+                     ClientDrawTime& entry = EntryOf(client);
+                     entry.nanoseconds = base::ClampAdd(entry.nanoseconds, share);
+                   });
   std::swap(issued_before_, issued_now_);
 }
 
