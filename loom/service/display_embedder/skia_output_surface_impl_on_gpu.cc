@@ -43,10 +43,9 @@ gfx::Rect FlipToBottomLeft(const gfx::Rect& rect, int height) {
                    static_cast<int>(std::min<int64_t>(rect.height(), max_height)));
 }
 
-// Adds the wall time of its scope to a counter, if there is one: the device draws on threads
-// of its own, which this one waits for. Swaps are left out: they may wait for the screen.
-// The time of one replay: charged to its owners where there are any and a place to charge
-// them, else added to the unowned counter.
+// The wall time of one replay (the device draws on threads of its own, which this one waits
+// for): charged to its owners where there are any and a place to charge them, else added to the
+// unowned counter, if there is one. Swaps are left out: they may wait for the screen.
 class ScopedDrawTime {
  public:
   ScopedDrawTime(std::atomic<int64_t>* counter, OwnedDrawTimes* owned,

@@ -1,7 +1,10 @@
 #include "loom/service/display/renderer/direct_renderer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
+#include <vector>
 
 #include "loom/service/display/bsp/bsp_tree.h"
 #include "loom/service/display/bsp/bsp_walk_action.h"
@@ -29,10 +32,24 @@ class BspWalkActionDrawPolygon final : public BspWalkAction {
  public:
   // `scissor` is read at each polygon, so it must outlive the walk.
   BspWalkActionDrawPolygon(DirectRenderer* renderer, const gfx::Rect& scissor,
-                           bool requires_scissor)
-      : renderer_(renderer), scissor_(scissor), requires_scissor_(requires_scissor) {}
+                           bool requires_scissor, double* area, double display_area)
+      : renderer_(renderer),
+        scissor_(scissor),
+        requires_scissor_(requires_scissor),
+        area_(area),
+        display_area_(display_area) {}
+
+  // Whether a piece was left out for the area.
+  bool left_out() const { return left_out_; }
 
   void operator()(DrawPolygon* polygon) override {
+    // A piece reaching past the display draws no more than the display.
+    const double area = std::min(AreaOf(*polygon), display_area_);
+    if (*area_ + area > DirectRenderer::kMostSortedDisplayAreasPerClient * display_area_) {
+      left_out_ = true;
+      return;
+    }
+    *area_ += area;
     gfx::Transform inverse;
     // A quad whose transform has no inverse has no layer space to draw it in.
     if (!polygon->source_quad()->shared_quad_state->quad_to_target_transform.GetInverse(&inverse)) {
@@ -43,9 +60,25 @@ class BspWalkActionDrawPolygon final : public BspWalkAction {
   }
 
  private:
+  // What the piece covers of its target, as it lies there; not a number counts as beyond all.
+  static double AreaOf(const DrawPolygon& polygon) {
+    const std::vector<gfx::Point3F>& points = polygon.points();
+    double twice = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+      const gfx::Point3F& a = points[i];
+      const gfx::Point3F& b = points[(i + 1) % points.size()];
+      twice += static_cast<double>(a.x()) * b.y() - static_cast<double>(b.x()) * a.y();
+    }
+    const double area = std::abs(twice) / 2;
+    return area == area ? area : std::numeric_limits<double>::infinity();
+  }
+
   DirectRenderer* const renderer_;
   const gfx::Rect& scissor_;
   const bool requires_scissor_;
+  double* const area_;
+  const double display_area_;
+  bool left_out_ = false;
 };
 
 DirectRenderer::DrawingFrame::DrawingFrame() = default;
@@ -244,7 +277,7 @@ void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_o
   render_pass_bypass_quads_.clear();
   render_pass_filters_.clear();
   frame_caps_.EndFrame();
-  sorting_pieces_by_client_.clear();
+  sorting_spent_by_client_.clear();
   render_pass_backdrop_filters_.clear();
   render_pass_backdrop_filter_bounds_.clear();
   backdrop_filter_output_rects_.clear();
@@ -563,11 +596,11 @@ void DirectRenderer::FlushPolygons(std::deque<std::unique_ptr<DrawPolygon>>* pol
   const std::optional<uint32_t> client = polygon_owner_;
   const std::optional<uint32_t> drawing_owner = draw_times_.owner();
   SwitchDrawOwner(client);
-  size_t& pieces = sorting_pieces_by_client_[client];
+  SortingSpent& spent = sorting_spent_by_client_[client];
   const size_t pieces_left =
-      kMostSortingPiecesPerClient - std::min(pieces, kMostSortingPiecesPerClient);
+      kMostSortingPiecesPerClient - std::min(spent.pieces, kMostSortingPiecesPerClient);
   BspTree tree(poly_list, pieces_left);
-  pieces += tree.pieces();
+  spent.pieces += tree.pieces();
   const int64_t traced_client = client ? static_cast<int64_t>(*client) : -1;
   // Past the limit the tree drew polygons unsplit.
   if (tree.pieces() > pieces_left) {
@@ -578,11 +611,17 @@ void DirectRenderer::FlushPolygons(std::deque<std::unique_ptr<DrawPolygon>>* pol
     TRACE_EVENT_INSTANT1("loom", "DirectRenderer::SortingContextLimit", TRACE_EVENT_SCOPE_THREAD,
                          "client", traced_client);
   }
-  BspWalkActionDrawPolygon action(this, render_pass_scissor, use_render_pass_scissor);
+  const gfx::Size& display = current_frame_.device_viewport_size;
+  BspWalkActionDrawPolygon action(this, render_pass_scissor, use_render_pass_scissor, &spent.area,
+                                  static_cast<double>(display.width()) * display.height());
   tree.WalkInOrder(&action);
   // Past what one tree sorts, the context is drawn in quad order.
   for (std::unique_ptr<DrawPolygon>& polygon : *poly_list) action(polygon.get());
   poly_list->clear();
+  if (action.left_out()) {
+    TRACE_EVENT_INSTANT1("loom", "DirectRenderer::SortedAreaLimit", TRACE_EVENT_SCOPE_THREAD,
+                         "client", traced_client);
+  }
   SwitchDrawOwner(drawing_owner);
 }
 

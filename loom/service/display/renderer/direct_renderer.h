@@ -59,6 +59,9 @@ class DirectRenderer {
   // However many sorting contexts one client's passes hold, their splitting makes no more
   // pieces than this in one frame; past it, its contexts are drawn unsplit, in draw order.
   static constexpr size_t kMostSortingPiecesPerClient = 1024;
+  // Nor do their pieces cover more than this many display areas; past it, the rest of them are
+  // left out. A page of cards or faces in 3-D covers a few.
+  static constexpr int kMostSortedDisplayAreasPerClient = 16;
 
   // Whether the renderer holds a drawing of the pass from an earlier frame, which a frame that
   // keeps it shows without drawing the pass again.
@@ -344,8 +347,13 @@ class DirectRenderer {
   const DrawQuad* conversion_priced_quad_ = nullptr;
   // Whose content the sorting context being gathered is.
   std::optional<uint32_t> polygon_owner_;
-  // Pieces each client's sorting contexts were split into this frame.
-  base::flat_map<std::optional<uint32_t>, size_t> sorting_pieces_by_client_;
+  // What each client's sorting contexts took this frame: the pieces they were split into, and
+  // the area the pieces drawn cover.
+  struct SortingSpent {
+    size_t pieces = 0;
+    double area = 0;
+  };
+  base::flat_map<std::optional<uint32_t>, SortingSpent> sorting_spent_by_client_;
   DirectRendererFrameCaps frame_caps_;
   FilterOperationsMap render_pass_filters_;
   FilterOperationsMap render_pass_backdrop_filters_;

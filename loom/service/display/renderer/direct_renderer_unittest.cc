@@ -327,6 +327,44 @@ TEST_F(DirectRendererTest, AClientsSortingContextsSplitIntoABoundedNumberOfPiece
   EXPECT_THAT(calls, testing::Contains(testing::StartsWith("Draw(other-b, clip")));
 }
 
+// A client's sorting contexts draw pieces covering at most a bounded number of display areas a
+// frame; past it the rest are left out, while another client's context is drawn whole. Planes a
+// page of cards would show are drawn whole.
+TEST_F(DirectRendererTest, AClientsSortingContextsCoverABoundedAreaAFrame) {
+  Init();
+  constexpr int kMost = DirectRenderer::kMostSortedDisplayAreasPerClient;
+  struct Case {
+    const char* what;
+    int planes;
+    // Their sides, in the display's.
+    int sides;
+    int drawn;
+  };
+  const Case cases[] = {{"a page of cards", 6, 1, 6},
+                        {"planes reaching far past the display", 6, 10, 6},
+                        {"a greedy client", kMost + 5, 1, kMost}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root = AddRenderPass(&passes, 1, kViewportRect, kViewportRect);
+    root->NoteQuadOwner(3);
+    // Parallel planes as large as the display, each in front of the one before.
+    for (int i = 0; i < c.planes; ++i) {
+      gfx::Transform nearer;
+      nearer.Translate3d(0, 0, i);
+      const gfx::Rect plane(-kViewport.width() * (c.sides - 1) / 2,
+                            -kViewport.height() * (c.sides - 1) / 2, kViewport.width() * c.sides,
+                            kViewport.height() * c.sides);
+      Named(AddSolidQuad(root, plane, {.transform = nearer, .sorting_context_id = 1}), "plane");
+    }
+    root->NoteQuadOwner(4);
+    Named(AddSolidQuad(root, kViewportRect, {.sorting_context_id = 2}), "other");
+    const std::vector<std::string> calls = Draw(&passes);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Draw(plane)"), c.drawn);
+    EXPECT_THAT(calls, testing::Contains("Draw(other)"));
+  }
+}
+
 TEST_F(DirectRendererTest, AQuadThatRequiresAnOverlayIsDrawnAsOpaqueBlack) {
   Init();
   AggregatedRenderPassList passes;
