@@ -54,8 +54,7 @@ void ClientTimeScales::Rescale() {
     measured.scale = kOne;
     if (!client || measured.priced < kLeastCompared) continue;
     const double rate = RateOf(measured);
-    // What a unit of the others' content takes: no less than the weights say.
-    double typical = 1.0;
+    double tolerated = kToleratedNanosecondsPerUnit;
     const size_t others = rates_scratch_.size() - 1;
     if (others > 0) {
       // The lower median of the others: the list without this rate.
@@ -63,11 +62,10 @@ void ClientTimeScales::Rescale() {
       const size_t own =
           static_cast<size_t>(std::lower_bound(rates_scratch_.begin(), rates_scratch_.end(), rate) -
                               rates_scratch_.begin());
-      typical = std::max(typical, rates_scratch_[own > median ? median : median + 1]);
+      tolerated = std::max(tolerated,
+                           kTimesTheTypical * rates_scratch_[own > median ? median : median + 1]);
     }
-    const double tolerated = std::max(kToleratedNanosecondsPerUnit, kTimesTheTypical * typical);
-    // Beyond the tolerance, every nanosecond counts, in units of the typical content's.
-    const double scale = (1.0 + std::max(rate - tolerated, 0.0) / typical) * kOne;
+    const double scale = rate / tolerated * kOne;
     measured.scale = static_cast<int64_t>(
         std::clamp(scale, static_cast<double>(kOne), static_cast<double>(kMostScale)));
   }

@@ -52,10 +52,9 @@ void ShareNanoseconds(std::span<const ClientDrawTime> owners, int64_t nanosecond
 // every client alike. A client whose unit takes longer than both that and kTimesTheTypical times
 // the display's typical other content (the median rate of the others, the browser's included; a
 // wall clock on a busy machine varies that much), because its shapes are ones the price does not
-// foresee, is charged its price and all the time its units take past the tolerance, counted in
-// units of the typical content's time (at least the weights'): far beyond it, its real time.
-// One within is charged its price, which also bounds what a frame never measured may cost. Holding
-// honest clients of an overloaded display in turn would cost each a pass of its own and slow the
+// foresee, is charged its price as many times over as its unit takes longer; one within is
+// charged its price, which also bounds what a frame never measured may cost. Holding honest
+// clients of an overloaded display in turn would cost each a pass of its own and slow the
 // display further.
 class ClientTimeScales {
  public:

@@ -24,11 +24,11 @@ TEST(ClientTimeScalesTest, AClientIsChargedTheTimeItsUnitsTakeBeyondWhatIsTolera
   const ScaleCase cases[] = {
       {"as the price says", 1.0, 1.0, kPriced, kOne},
       {"a slow machine, within the tolerance", 3.9, 1.0, kPriced, kOne},
-      {"a shape the price does not foresee", 40.0, 1.0, kPriced, 37 * kOne},
-      {"a little beyond the tolerance", 5.0, 1.0, kPriced, 2 * kOne},
+      {"a shape the price does not foresee", 40.0, 1.0, kPriced, 10 * kOne},
+      {"a little beyond the tolerance", 5.0, 1.0, kPriced, kOne + kOne / 4},
       {"a slow build slows everyone alike", 20.0, 20.0, kPriced, kOne},
       {"within three times the typical client of a slow build", 55.0, 20.0, kPriced, kOne},
-      {"ten times beyond that, in the build's units", 600.0, 20.0, kPriced, 28 * kOne},
+      {"ten times beyond that", 600.0, 20.0, kPriced, 10 * kOne},
       {"faster than the price: the price", 0.1, 1.0, kPriced, kOne},
       {"beyond the most", 1000.0, 1.0, kPriced, ClientTimeScales::kMostScale},
       {"too little drawn to tell", 100.0, 1.0, ClientTimeScales::kLeastCompared / 2, kOne},
@@ -60,9 +60,9 @@ TEST(ClientTimeScalesTest, DrawingToldLateAddsToWhatTheClientDrewBefore) {
   const std::vector<ClientDrawTime> told_late = {{std::nullopt, kPriced, kPriced},
                                                  {9, 32 * kPriced, 0}};
   scales.Report(issued);
-  EXPECT_EQ(scales.ScaleOf(9), 5 * kOne);
+  EXPECT_EQ(scales.ScaleOf(9), 2 * kOne);
   scales.Report(told_late);
-  EXPECT_EQ(scales.ScaleOf(9), 37 * kOne);
+  EXPECT_EQ(scales.ScaleOf(9), 10 * kOne);
 }
 
 TEST(ClientTimeScalesTest, WhatAClientDrewLastCountsAndAGoneClientIsForgotten) {
@@ -76,10 +76,10 @@ TEST(ClientTimeScalesTest, WhatAClientDrewLastCountsAndAGoneClientIsForgotten) {
   scales.Report({});
   EXPECT_EQ(scales.ScaleOf(9), kOne);
   scales.Report(slow);
-  EXPECT_EQ(scales.ScaleOf(9), 37 * kOne);
+  EXPECT_EQ(scales.ScaleOf(9), 10 * kOne);
   // Held, it draws nothing: its rate stands.
   for (int frame = 0; frame < 100; ++frame) scales.Report(gone);
-  EXPECT_EQ(scales.ScaleOf(9), 37 * kOne);
+  EXPECT_EQ(scales.ScaleOf(9), 10 * kOne);
   // One cheap drawing does not undo a slow run at once; a few do.
   scales.Report(mended);
   EXPECT_GT(scales.ScaleOf(9), 2 * kOne);

@@ -398,9 +398,8 @@ TEST_F(SurfaceAggregatorBudgetTest, AClientBeyondItsShareIsRedrawnAsItsSharesPay
 }
 
 // A shape its price does not foresee costs its client the time the output reports it took: a
-// client whose unit takes nine nanoseconds past what the display tolerates, where the others'
-// take one, is charged ten times its price and redrawn about one frame in ten, shown whole
-// between, while the client beside it is drawn every frame; told nothing, the
+// client whose unit takes ten times what the display tolerates is redrawn about one frame in
+// ten, shown whole between, while the client beside it is drawn every frame; told nothing, the
 // display draws both every frame, as their prices fit.
 TEST_F(SurfaceAggregatorBudgetTest, AClientIsChargedTheTimeItsDrawingTakes) {
   // About what the good page asks.
@@ -435,7 +434,7 @@ TEST_F(SurfaceAggregatorBudgetTest, AClientIsChargedTheTimeItsDrawingTakes) {
                                            {kChildSink.client_id(), good_demand, good_demand}};
       if (hostile_drawn)
         times.push_back({kOtherSink.client_id(),
-                         static_cast<int64_t>((ClientTimeScales::kToleratedNanosecondsPerUnit + 9) *
+                         static_cast<int64_t>(10 * ClientTimeScales::kToleratedNanosecondsPerUnit *
                                               static_cast<double>(hostile_demand)),
                          hostile_demand});
       aggregator_.ReportDrawTimes(times);
