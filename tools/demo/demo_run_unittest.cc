@@ -627,6 +627,8 @@ TEST_P(DemoCaptureTest, CaptureShowsTheDisplaysFrameInBt709WithTheCursor) {
                          static_cast<int>(bounds.height() * 160));
   int luma_off = 0;
   int chroma_off = 0;
+  // Where the first luma sample off lies: it tells what differs.
+  gfx::Point first_luma_off(-1, -1);
   double worst_luma = 0;
   double worst_chroma = 0;
   const auto off = [](double actual, double expected, double* worst) {
@@ -644,7 +646,10 @@ TEST_P(DemoCaptureTest, CaptureShowsTheDisplaysFrameInBt709WithTheCursor) {
       for (int i = 0; i < 4; ++i) {
         const SkColor color = display.ColorAt(x + i % 2, y + i / 2);
         const Yuv expected = Bt709(SkColorGetR(color), SkColorGetG(color), SkColorGetB(color));
-        luma_off += off(captured.y[(y + i / 2) * 240 + x + i % 2], expected.y, &worst_luma);
+        const bool luma_is_off =
+            off(captured.y[(y + i / 2) * 240 + x + i % 2], expected.y, &worst_luma);
+        if (luma_is_off && luma_off == 0) first_luma_off = gfx::Point(x + i % 2, y + i / 2);
+        luma_off += luma_is_off;
         r += SkColorGetR(color) / 4.0;
         g += SkColorGetG(color) / 4.0;
         b += SkColorGetB(color) / 4.0;
@@ -654,7 +659,8 @@ TEST_P(DemoCaptureTest, CaptureShowsTheDisplaysFrameInBt709WithTheCursor) {
       chroma_off += off(captured.v[(y / 2) * 120 + x / 2], expected.v, &worst_chroma);
     }
   }
-  EXPECT_EQ(luma_off, 0) << "worst luma error " << worst_luma;
+  EXPECT_EQ(luma_off, 0) << "worst luma error " << worst_luma << ", first off at "
+                         << first_luma_off.ToString();
   EXPECT_EQ(chroma_off, 0) << "worst chroma error " << worst_chroma;
 
   // The cursor, opaque over the display's pixels; and so in the frame as an image.
