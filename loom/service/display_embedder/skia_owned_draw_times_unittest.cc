@@ -32,7 +32,7 @@ TEST(SkiaOwnedDrawTimesTest, AReplayIsChargedToThePassOwners) {
   base::test::TaskEnvironment task_environment;
   SkiaDisplayRig skia;
   ASSERT_TRUE(skia.made());
-  skia.renderer().SetDrawClockForTesting(&StoppedClock);
+  skia.renderer().SetDrawClock(&StoppedClock);
   skia.output()->impl_on_gpu_for_testing()->SetDrawClockForTesting(&ReplayClock);
   const gfx::Size display(32, 32);
   // Client 7's pass, and a root of the display's own with client 9's quads merged in.

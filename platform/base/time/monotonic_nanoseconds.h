@@ -11,6 +11,10 @@ namespace base {
 // far shorter than TimeTicks tells apart, part of which other threads do.
 LOOM_PLATFORM_EXPORT int64_t MonotonicNanoseconds();
 
+// Nanoseconds the calling thread has run: work done on it alone, whatever else the machine runs
+// meanwhile.
+LOOM_PLATFORM_EXPORT int64_t ThreadCpuNanoseconds();
+
 }  // namespace base
 
 #endif  // PLATFORM_BASE_TIME_MONOTONIC_NANOSECONDS_H_

@@ -1,6 +1,7 @@
 #include "loom/service/display/aggregation/client_time_scales.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/base/numerics/clamped_math.h"
 
@@ -15,11 +16,13 @@ int64_t Decayed(int64_t amount) { return amount - amount / 4; }
 ClientTimeScales::ClientTimeScales() = default;
 ClientTimeScales::~ClientTimeScales() = default;
 
-void ClientTimeScales::Report(std::span<const ClientDrawTime> times) {
+void ClientTimeScales::Report(std::span<const ClientDrawTime> times,
+                              std::span<const uint32_t> held) {
   if (times.empty()) return;
   ++reports_;
   for (const ClientDrawTime& time : times) {
     Measured& measured = measured_[time.client];
+    const bool was_held = time.client && std::binary_search(held.begin(), held.end(), *time.client);
     // A held client draws nothing: what it drew last stands until it draws again. Drawing done
     // late for what it drew before (nothing priced now) adds to that, undecayed.
     const bool late_for_before = time.priced <= 0 && measured.priced > 0;
@@ -28,6 +31,14 @@ void ClientTimeScales::Report(std::span<const ClientDrawTime> times) {
                        std::max<int64_t>(time.nanoseconds, 0));
     if (!late_for_before) {
       measured.priced = base::ClampAdd(Decayed(measured.priced), std::max<int64_t>(time.priced, 0));
+    }
+    // Held, it shows its last drawing and may draw passes of the next ahead: part of a drawing.
+    if ((late_for_before || was_held) && measured.drawn > 0) {
+      ClientDrawTime& last = measured.last[(measured.drawn - 1) % kSteadyDrawings];
+      last.nanoseconds = base::ClampAdd(last.nanoseconds, std::max<int64_t>(time.nanoseconds, 0));
+      last.priced = base::ClampAdd(last.priced, std::max<int64_t>(time.priced, 0));
+    } else {
+      measured.last[measured.drawn++ % kSteadyDrawings] = time;
     }
     measured.reported = reports_;
   }
@@ -42,6 +53,18 @@ double ClientTimeScales::RateOf(const Measured& measured) {
   return static_cast<double>(measured.nanoseconds) / static_cast<double>(measured.priced);
 }
 
+double ClientTimeScales::SteadyExcess(const Measured& measured, double tolerated, double typical) {
+  if (measured.drawn < kSteadyDrawings) return 0;
+  double least = std::numeric_limits<double>::max();
+  for (const ClientDrawTime& drawing : measured.last) {
+    const double priced = static_cast<double>(std::max<int64_t>(drawing.priced, 1));
+    const double past = static_cast<double>(drawing.nanoseconds) -
+                        std::max(priced * tolerated, kAllowedNanosecondsPerDrawing);
+    least = std::min(least, std::max(past, 0.0) / (priced * typical));
+  }
+  return least;
+}
+
 void ClientTimeScales::Rescale() {
   // The rates of content drawn enough to tell one, sorted: a client is compared with the
   // typical one of the others, whom a slow machine or build slows too.
@@ -54,7 +77,8 @@ void ClientTimeScales::Rescale() {
     measured.scale = kOne;
     if (!client || measured.priced < kLeastCompared) continue;
     const double rate = RateOf(measured);
-    double tolerated = kToleratedNanosecondsPerUnit;
+    // What a unit of the others' content takes: no less than the weights say.
+    double typical = 1.0;
     const size_t others = rates_scratch_.size() - 1;
     if (others > 0) {
       // The lower median of the others: the list without this rate.
@@ -62,10 +86,11 @@ void ClientTimeScales::Rescale() {
       const size_t own =
           static_cast<size_t>(std::lower_bound(rates_scratch_.begin(), rates_scratch_.end(), rate) -
                               rates_scratch_.begin());
-      tolerated = std::max(tolerated,
-                           kTimesTheTypical * rates_scratch_[own > median ? median : median + 1]);
+      typical = std::max(typical, rates_scratch_[own > median ? median : median + 1]);
     }
-    const double scale = rate / tolerated * kOne;
+    const double tolerated = std::max(kToleratedNanosecondsPerUnit, kTimesTheTypical * typical);
+    const double scale =
+        std::max(rate / tolerated, 1.0 + SteadyExcess(measured, tolerated, typical)) * kOne;
     measured.scale = static_cast<int64_t>(
         std::clamp(scale, static_cast<double>(kOne), static_cast<double>(kMostScale)));
   }

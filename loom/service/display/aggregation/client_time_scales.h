@@ -2,6 +2,7 @@
 #define LOOM_SERVICE_DISPLAY_AGGREGATION_CLIENT_TIME_SCALES_H_
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -53,7 +54,14 @@ void ShareNanoseconds(std::span<const ClientDrawTime> owners, int64_t nanosecond
 // the display's typical other content (the median rate of the others, the browser's included; a
 // wall clock on a busy machine varies that much), because its shapes are ones the price does not
 // foresee, is charged its price as many times over as its unit takes longer; one within is
-// charged its price, which also bounds what a frame never measured may cost. Holding honest
+// charged its price, which also bounds what a frame never measured may cost. A client each of
+// whose last kSteadyDrawings drawings also took longer than kAllowedNanosecondsPerDrawing, so
+// long that the others' frames wait for it, is charged at least its price and all the time past
+// both that its least slow drawing of them took, in units of the typical content's time: far
+// beyond them, its real time (the frames in which it is held count with the drawing before). One
+// slow drawing, the first with its programs to make or one preempted, does not make it, and below
+// the allowance a small client's fixed costs, which no price follows and a debug build
+// multiplies, never make a client look slow. Holding honest
 // clients of an overloaded display in turn would cost each a pass of its own and slow the
 // display further.
 class ClientTimeScales {
@@ -63,6 +71,9 @@ class ClientTimeScales {
   static constexpr int64_t kMostScale = 64 * kOne;
   static constexpr double kToleratedNanosecondsPerUnit = 4.0;
   static constexpr double kTimesTheTypical = 3.0;
+  // Half a frame at 60 Hz.
+  static constexpr double kAllowedNanosecondsPerDrawing = 8'000'000;
+  static constexpr size_t kSteadyDrawings = 4;
   // Less than this of a client's drawing, in units over the frames counted, is too little to
   // tell a rate by: fixed costs that no price follows fill it.
   static constexpr int64_t kLeastCompared = 200'000;
@@ -74,8 +85,9 @@ class ClientTimeScales {
   ClientTimeScales& operator=(const ClientTimeScales&) = delete;
   ~ClientTimeScales();
 
-  // What the output took to draw a frame.
-  void Report(std::span<const ClientDrawTime> times);
+  // What the output took to draw a frame, in which the `held` clients (sorted) were shown as
+  // they were last drawn.
+  void Report(std::span<const ClientDrawTime> times, std::span<const uint32_t> held = {});
   // In sixteenths; kOne for a client not measured.
   int64_t ScaleOf(uint32_t client) const;
   // What `priced` units of the client's content are charged.
@@ -88,8 +100,13 @@ class ClientTimeScales {
     int64_t priced = 0;
     int64_t scale = kOne;
     uint64_t reported = 0;
+    // The last drawings, each whole: a ring, `drawn` of them told in all.
+    std::array<ClientDrawTime, kSteadyDrawings> last{};
+    uint64_t drawn = 0;
   };
   static double RateOf(const Measured& measured);
+  // The charge past the allowance that the least slow of its last drawings tells, over its price.
+  static double SteadyExcess(const Measured& measured, double tolerated, double typical);
   void Rescale();
 
   // Each decaying as its client draws, so that what it drew lately counts most.

@@ -1,5 +1,6 @@
 #include "loom/service/display/aggregation/client_time_scales.h"
 
+#include <span>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -24,14 +25,17 @@ TEST(ClientTimeScalesTest, AClientIsChargedTheTimeItsUnitsTakeBeyondWhatIsTolera
   const ScaleCase cases[] = {
       {"as the price says", 1.0, 1.0, kPriced, kOne},
       {"a slow machine, within the tolerance", 3.9, 1.0, kPriced, kOne},
-      {"a shape the price does not foresee", 40.0, 1.0, kPriced, 10 * kOne},
-      {"a little beyond the tolerance", 5.0, 1.0, kPriced, kOne + kOne / 4},
+      // 40 ms a drawing: the 32 ns a unit past the tolerance and the allowance all count.
+      {"a shape the price does not foresee", 40.0, 1.0, kPriced, 33 * kOne},
+      {"a little beyond the tolerance, within the allowance", 5.0, 1.0, kPriced, kOne + kOne / 4},
+      // About 5 ms a drawing: as many times its price as its unit takes longer than tolerated.
+      {"a small client's fixed costs, within the allowance", 20.0, 1.0, int64_t{1} << 18, 5 * kOne},
       {"a slow build slows everyone alike", 20.0, 20.0, kPriced, kOne},
       {"within three times the typical client of a slow build", 55.0, 20.0, kPriced, kOne},
-      {"ten times beyond that", 600.0, 20.0, kPriced, 10 * kOne},
+      {"ten times beyond that, in the build's units", 600.0, 20.0, kPriced, 28 * kOne},
       {"faster than the price: the price", 0.1, 1.0, kPriced, kOne},
       {"beyond the most", 1000.0, 1.0, kPriced, ClientTimeScales::kMostScale},
-      {"too little drawn to tell", 100.0, 1.0, ClientTimeScales::kLeastCompared / 2, kOne},
+      {"too little drawn to tell", 100.0, 1.0, ClientTimeScales::kLeastCompared / 8, kOne},
   };
   for (const ScaleCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -42,7 +46,8 @@ TEST(ClientTimeScalesTest, AClientIsChargedTheTimeItsUnitsTakeBeyondWhatIsTolera
         {7, others, kPriced},
         {9, static_cast<int64_t>(c.rate * c.priced), c.priced},
     };
-    scales.Report(times);
+    for (size_t drawing = 0; drawing < ClientTimeScales::kSteadyDrawings; ++drawing)
+      scales.Report(times);
     EXPECT_EQ(scales.ScaleOf(9), c.expected_scale);
     EXPECT_EQ(scales.Charge(9, 1600), 1600 * c.expected_scale / kOne);
     EXPECT_EQ(scales.ScaleOf(7), kOne);
@@ -65,6 +70,31 @@ TEST(ClientTimeScalesTest, DrawingToldLateAddsToWhatTheClientDrewBefore) {
   EXPECT_EQ(scales.ScaleOf(9), 10 * kOne);
 }
 
+// Held between its drawings, a client shows its last one, which costs little: those frames are
+// part of the drawing before, not drawings of their own that would hide how slow each is.
+TEST(ClientTimeScalesTest, FramesInWhichAClientIsHeldJoinItsLastDrawing) {
+  const std::vector<ClientDrawTime> drawn = {{std::nullopt, kPriced, kPriced},
+                                             {9, 40 * kPriced, kPriced}};
+  const std::vector<ClientDrawTime> shown = {{std::nullopt, kPriced, kPriced},
+                                             {9, kPriced / 100, kPriced / 100}};
+  const uint32_t held[] = {9};
+  for (const bool told_held : {false, true}) {
+    SCOPED_TRACE(told_held);
+    ClientTimeScales scales;
+    for (size_t drawing = 0; drawing < ClientTimeScales::kSteadyDrawings; ++drawing) {
+      scales.Report(drawn);
+      for (int frame = 0; frame < 3; ++frame)
+        scales.Report(shown,
+                      told_held ? std::span<const uint32_t>(held) : std::span<const uint32_t>());
+    }
+    if (told_held) {
+      EXPECT_GE(scales.ScaleOf(9), 32 * kOne);
+    } else {
+      EXPECT_LT(scales.ScaleOf(9), 16 * kOne);
+    }
+  }
+}
+
 TEST(ClientTimeScalesTest, WhatAClientDrewLastCountsAndAGoneClientIsForgotten) {
   ClientTimeScales scales;
   const std::vector<ClientDrawTime> slow = {{std::nullopt, kPriced, kPriced},
@@ -75,6 +105,7 @@ TEST(ClientTimeScalesTest, WhatAClientDrewLastCountsAndAGoneClientIsForgotten) {
   // A frame the output did not draw tells nothing.
   scales.Report({});
   EXPECT_EQ(scales.ScaleOf(9), kOne);
+  // One slow drawing, the first or one preempted, is charged as many times over as it is slower.
   scales.Report(slow);
   EXPECT_EQ(scales.ScaleOf(9), 10 * kOne);
   // Held, it draws nothing: its rate stands.
@@ -87,6 +118,11 @@ TEST(ClientTimeScalesTest, WhatAClientDrewLastCountsAndAGoneClientIsForgotten) {
   EXPECT_EQ(scales.ScaleOf(9), kOne);
   scales.Report(slow);
   EXPECT_GT(scales.ScaleOf(9), kOne);
+  EXPECT_LT(scales.ScaleOf(9), 10 * kOne);
+  // Slow in each of its last drawings, it is charged all its time past the allowance.
+  for (size_t drawing = 1; drawing < ClientTimeScales::kSteadyDrawings; ++drawing)
+    scales.Report(slow);
+  EXPECT_GE(scales.ScaleOf(9), 33 * kOne);
   for (uint64_t frame = 0; frame <= ClientTimeScales::kForgottenAfterFrames; ++frame)
     scales.Report(gone);
   EXPECT_EQ(scales.ScaleOf(9), kOne);

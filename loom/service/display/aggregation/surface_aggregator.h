@@ -151,7 +151,7 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   }
   // What the output took to draw the frame aggregated last, by client: a client whose content
   // takes longer than its price says, beside the rest, is charged the time it takes.
-  void ReportDrawTimes(std::span<const ClientDrawTime> times) { time_scales_.Report(times); }
+  void ReportDrawTimes(std::span<const ClientDrawTime> times);
   const ClientTimeScales& time_scales() const { return time_scales_; }
   // How the display's output prices a frame for those budgets; set before the first
   // aggregation.
@@ -521,6 +521,7 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     bool claimed = false;
   };
   base::flat_map<uint32_t, ClientBudget> client_budgets_;
+  std::vector<uint32_t> held_clients_scratch_;
   ClientTimeScales time_scales_;
   // Each client's shares less what its drawings cost, carried from one aggregation to the next
   // for the clients the last one planned.

@@ -39,6 +39,15 @@ int64_t SurfaceAggregator::InstanceCost(const ResolvedFrameData& frame, int64_t 
   return std::max(drawn, frame.root_pass_cost());
 }
 
+void SurfaceAggregator::ReportDrawTimes(std::span<const ClientDrawTime> times) {
+  // The times are of the frame the last plan made.
+  held_clients_scratch_.clear();
+  for (const auto& [client, budget] : client_budgets_) {
+    if (budget.held) held_clients_scratch_.push_back(client);
+  }
+  time_scales_.Report(times, held_clients_scratch_);
+}
+
 void SurfaceAggregator::SetCostWeights(const client_frame_cost::Weights& weights) {
   // A frame resolved already was priced with the weights before.
   DCHECK(resolved_frames_.empty());

@@ -6,6 +6,7 @@
 #include "loom/service/display/output/output_surface.h"
 #include "platform/base/bind.h"
 #include "platform/base/check.h"
+#include "platform/base/time/monotonic_nanoseconds.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/context/context_provider.h"
 #include "platform/frame/settings/debug_renderer_settings.h"
@@ -54,6 +55,8 @@ GLRenderer::GLRenderer(const RendererSettings* settings,
       output_surface->context_provider()->GetGpuFeatureInfo().IsWorkaroundEnabled(
           kBackdropCopySubTextureWorkaround);
   use_fast_path_solid_color_quad_ = features::IsUsingFastPathForSolidColorQuad();
+  // A call may wait for the device's own threads to draw what came before: that is drawing too.
+  SetDrawClock(&base::MonotonicNanoseconds);
   InitializeSharedObjects();
 }
 

@@ -111,7 +111,7 @@ MATCHER_P2(DrewPriced, client, priced, "") {
 TEST(ClientDrawTimesTest, TheRendererChargesEachClientItsOwnQuads) {
   base::test::TaskEnvironment task_environment;
   SoftwareRendererRig rig;
-  rig.renderer().SetDrawClockForTesting(&StepClock);
+  rig.renderer().SetDrawClock(&StepClock);
   // Each quad is priced its draw alone, so that a client's price counts its quads.
   constexpr int64_t kQuad = 1000;
   constexpr int64_t kSortedQuad = 3000;

@@ -138,7 +138,7 @@ class DirectRenderer {
   // here, so that the display charges clients the time they really take.
   std::span<const ClientDrawTime> client_draw_times() const { return draw_times_.times(); }
   void SetCostWeights(const client_frame_cost::Weights& weights) { cost_weights_ = weights; }
-  void SetDrawClockForTesting(ClientDrawTimes::Clock clock) { draw_times_.SetClock(clock); }
+  void SetDrawClock(ClientDrawTimes::Clock clock) { draw_times_.SetClock(clock); }
 
   // The damage the target buffer still carries from earlier frames.
   gfx::Rect GetTargetDamageBoundingRect() const;
@@ -336,8 +336,10 @@ class DirectRenderer {
   std::vector<bool> pass_only_in_kept_passes_;
   std::vector<uint8_t> pass_shown_scratch_;
   std::vector<std::pair<AggregatedRenderPassId, size_t>> pass_positions_scratch_;
-  // Timed by the wall: outputs draw on threads of their own too, and the renderer waits for them.
-  ClientDrawTimes draw_times_{&base::MonotonicNanoseconds};
+  // This thread's own time, unless the output says otherwise: a wall clock would charge the
+  // client drawing when the thread waits to run on a busy machine. What other threads draw for
+  // the frame is told by the output.
+  ClientDrawTimes draw_times_{&base::ThreadCpuNanoseconds};
   // Scratch for what the output charged to owners itself.
   std::vector<ClientDrawTime> owned_draw_times_;
   client_frame_cost::Weights cost_weights_;
