@@ -11,7 +11,7 @@ SharedQuadState* AddState(AggregatedRenderPass* pass, const gfx::Rect& rect,
                           const TestQuadState& state) {
   SharedQuadState* shared = pass->CreateAndAppendSharedQuadState();
   shared->SetAll(state.transform, rect, rect, gfx::MaskFilterInfo(), state.clip_rect,
-                 /*are_contents_opaque=*/true, /*opacity=*/1.0f, SkBlendMode::kSrcOver,
+                 /*are_contents_opaque=*/true, /*opacity=*/1.0f, state.blend_mode,
                  state.sorting_context_id);
   return shared;
 }

@@ -21,6 +21,7 @@ struct TestQuadState {
   gfx::Transform transform;
   int sorting_context_id = 0;
   std::optional<gfx::Rect> clip_rect;
+  SkBlendMode blend_mode = SkBlendMode::kSrcOver;
 };
 
 // Appends an opaque solid-colour quad with its own shared quad state; the quad is visible

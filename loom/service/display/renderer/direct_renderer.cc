@@ -277,7 +277,7 @@ void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_o
   render_pass_bypass_quads_.clear();
   render_pass_filters_.clear();
   frame_caps_.EndFrame();
-  sorting_spent_by_client_.clear();
+  spent_by_client_.clear();
   render_pass_backdrop_filters_.clear();
   render_pass_backdrop_filter_bounds_.clear();
   backdrop_filter_output_rects_.clear();
@@ -546,6 +546,7 @@ void DirectRenderer::DrawQuadList(const AggregatedRenderPass* render_pass,
       SwitchDrawOwner(owner_runs_left > 0 ? owners[owner_runs_left - 1].client
                                           : render_pass->client_id);
     }
+    if (!MayBlendWithBackdrop(*quad)) continue;
     draw_times_.AddPriced(prices.Of(*quad));
     if (state->sorting_context_id != 0) {
       if (poly_list.empty()) polygon_owner_ = draw_times_.owner();
@@ -596,7 +597,7 @@ void DirectRenderer::FlushPolygons(std::deque<std::unique_ptr<DrawPolygon>>* pol
   const std::optional<uint32_t> client = polygon_owner_;
   const std::optional<uint32_t> drawing_owner = draw_times_.owner();
   SwitchDrawOwner(client);
-  SortingSpent& spent = sorting_spent_by_client_[client];
+  ClientSpent& spent = spent_by_client_[client];
   const size_t pieces_left =
       kMostSortingPiecesPerClient - std::min(spent.pieces, kMostSortingPiecesPerClient);
   BspTree tree(poly_list, pieces_left);
@@ -623,6 +624,24 @@ void DirectRenderer::FlushPolygons(std::deque<std::unique_ptr<DrawPolygon>>* pol
                          "client", traced_client);
   }
   SwitchDrawOwner(drawing_owner);
+}
+
+bool DirectRenderer::MayBlendWithBackdrop(const DrawQuad& quad) {
+  if (quad.shared_quad_state->blend_mode <= SkBlendMode::kLastCoeffMode) return true;
+  const std::optional<uint32_t> client = draw_times_.owner();
+  int& blended = spent_by_client_[client].backdrop_blended;
+  if (blended < kMostBackdropBlendedQuadsPerClient) {
+    ++blended;
+    return true;
+  }
+  // Told once a frame.
+  if (blended == kMostBackdropBlendedQuadsPerClient) {
+    ++blended;
+    TRACE_EVENT_INSTANT1("loom", "DirectRenderer::BackdropBlendedQuadLimit",
+                         TRACE_EVENT_SCOPE_THREAD, "client",
+                         client ? static_cast<int64_t>(*client) : int64_t{-1});
+  }
+  return false;
 }
 
 void DirectRenderer::SwitchDrawOwner(std::optional<uint32_t> owner) {

@@ -62,6 +62,10 @@ class DirectRenderer {
   // Nor do their pieces cover more than this many display areas; past it, the rest of them are
   // left out. A page of cards or faces in 3-D covers a few.
   static constexpr int kMostSortedDisplayAreasPerClient = 16;
+  // Quads a client draws in one frame with a blend mode that reads what lies under each, which
+  // an output without such blending copies for each; past it, the rest are left out. A page
+  // blends a few layers so.
+  static constexpr int kMostBackdropBlendedQuadsPerClient = 2048;
 
   // Whether the renderer holds a drawing of the pass from an earlier frame, which a frame that
   // keeps it shows without drawing the pass again.
@@ -240,6 +244,8 @@ class DirectRenderer {
   void DrawRenderPassAndExecuteCopyRequests(AggregatedRenderPass* render_pass);
   // What is drawn from now on is `owner`'s content.
   void SwitchDrawOwner(std::optional<uint32_t> owner);
+  // Whether the quad's owner may still blend it with its backdrop this frame, counting it.
+  bool MayBlendWithBackdrop(const DrawQuad& quad);
   void FlushPolygons(std::deque<std::unique_ptr<DrawPolygon>>* poly_list,
                      const gfx::Rect& render_pass_scissor, bool use_render_pass_scissor);
   void DoDrawPolygon(const DrawPolygon& poly, const gfx::Rect& render_pass_scissor,
@@ -350,12 +356,13 @@ class DirectRenderer {
   // Whose content the sorting context being gathered is.
   std::optional<uint32_t> polygon_owner_;
   // What each client's sorting contexts took this frame: the pieces they were split into, and
-  // the area the pieces drawn cover.
-  struct SortingSpent {
+  // the area the pieces drawn cover; and the quads it drew blended with what lies under them.
+  struct ClientSpent {
     size_t pieces = 0;
     double area = 0;
+    int backdrop_blended = 0;
   };
-  base::flat_map<std::optional<uint32_t>, SortingSpent> sorting_spent_by_client_;
+  base::flat_map<std::optional<uint32_t>, ClientSpent> spent_by_client_;
   DirectRendererFrameCaps frame_caps_;
   FilterOperationsMap render_pass_filters_;
   FilterOperationsMap render_pass_backdrop_filters_;

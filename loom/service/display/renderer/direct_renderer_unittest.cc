@@ -365,6 +365,38 @@ TEST_F(DirectRendererTest, AClientsSortingContextsCoverABoundedAreaAFrame) {
   }
 }
 
+// A client draws a bounded number of quads a frame blended with what lies under each; past it
+// the rest are left out, while another client's are drawn, and a page blending a few layers is
+// drawn whole.
+TEST_F(DirectRendererTest, AClientsQuadsBlendedWithTheirBackdropAreBoundedAFrame) {
+  Init();
+  constexpr int kMost = DirectRenderer::kMostBackdropBlendedQuadsPerClient;
+  struct Case {
+    const char* what;
+    int quads;
+    SkBlendMode mode;
+    int drawn;
+  };
+  const Case cases[] = {
+      {"a page blending a few layers", 3, SkBlendMode::kHue, 3},
+      {"a greedy client", kMost + 5, SkBlendMode::kLuminosity, kMost},
+      {"blending with coefficients only", kMost + 5, SkBlendMode::kScreen, kMost + 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root = AddRenderPass(&passes, 1, kViewportRect, kViewportRect);
+    root->NoteQuadOwner(3);
+    for (int i = 0; i < c.quads; ++i)
+      Named(AddSolidQuad(root, gfx::Rect(i % 100, i / 100 % 100, 1, 1), {.blend_mode = c.mode}),
+            "blended");
+    root->NoteQuadOwner(4);
+    Named(AddSolidQuad(root, kViewportRect, {.blend_mode = c.mode}), "other");
+    const std::vector<std::string> calls = Draw(&passes);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Draw(blended)"), c.drawn);
+    EXPECT_THAT(calls, testing::Contains("Draw(other)"));
+  }
+}
+
 TEST_F(DirectRendererTest, AQuadThatRequiresAnOverlayIsDrawnAsOpaqueBlack) {
   Init();
   AggregatedRenderPassList passes;
