@@ -61,9 +61,8 @@ void ShareNanoseconds(std::span<const ClientDrawTime> owners, int64_t nanosecond
 // beyond them, its real time (the frames in which it is held count with the drawing before). One
 // slow drawing, the first with its programs to make or one preempted, does not make it, and below
 // the allowance a small client's fixed costs, which no price follows and a debug build
-// multiplies, never make a client look slow. Holding honest
-// clients of an overloaded display in turn would cost each a pass of its own and slow the
-// display further.
+// multiplies, never make a client look slow. Holding honest clients of an overloaded display in
+// turn would cost each a pass of its own and slow the display further.
 class ClientTimeScales {
  public:
   // Scales are in sixteenths.
