@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <algorithm>
+
 namespace base {
 
 namespace {
@@ -16,6 +18,17 @@ int64_t NanosecondsOf(clockid_t clock) {
 
 int64_t MonotonicNanoseconds() { return NanosecondsOf(CLOCK_MONOTONIC); }
 
-int64_t ThreadCpuNanoseconds() { return NanosecondsOf(CLOCK_THREAD_CPUTIME_ID); }
+int64_t ThreadCpuNanoseconds() {
+  thread_local int64_t read_at_wall = 0;
+  thread_local int64_t read = 0;
+  thread_local int64_t told = 0;
+  const int64_t wall = MonotonicNanoseconds();
+  if (read_at_wall == 0 || wall - read_at_wall >= kThreadCpuRereadNanoseconds) {
+    read = NanosecondsOf(CLOCK_THREAD_CPUTIME_ID);
+    read_at_wall = wall;
+  }
+  told = std::max(told, read + (wall - read_at_wall));
+  return told;
+}
 
 }  // namespace base

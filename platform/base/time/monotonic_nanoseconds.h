@@ -12,7 +12,10 @@ namespace base {
 LOOM_PLATFORM_EXPORT int64_t MonotonicNanoseconds();
 
 // Nanoseconds the calling thread has run: work done on it alone, whatever else the machine runs
-// meanwhile.
+// meanwhile. Never going back. The thread's clock costs a system call, so it is read again only
+// once kThreadCpuRereadNanoseconds of the wall clock have passed; until then the wall clock's
+// advance stands in, which a wait to run that short hardly changes.
+inline constexpr int64_t kThreadCpuRereadNanoseconds = 100'000;
 LOOM_PLATFORM_EXPORT int64_t ThreadCpuNanoseconds();
 
 }  // namespace base

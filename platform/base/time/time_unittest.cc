@@ -5,6 +5,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/base/time/default_tick_clock.h"
+#include "platform/base/time/monotonic_nanoseconds.h"
 
 namespace base {
 namespace {
@@ -195,6 +196,23 @@ TEST(TimeTicksTest, ClocksMoveForward) {
   EXPECT_EQ(DefaultTickClock::GetInstance(), DefaultTickClock::GetInstance());
   EXPECT_TRUE(TimeTicks::IsHighResolution());
   EXPECT_GT(Time::Now() - Time(), Seconds(1600000000));  // after September 2020
+}
+
+// Read anew at most every so often, the thread's clock still never goes back, counts the
+// thread's own work and runs no faster than the wall clock.
+TEST(ThreadCpuNanosecondsTest, NeverGoesBackAndCountsTheThreadsWork) {
+  const int64_t wall_start = MonotonicNanoseconds();
+  const int64_t start = ThreadCpuNanoseconds();
+  int64_t last = start;
+  bool went_back = false;
+  while (MonotonicNanoseconds() - wall_start < 10 * kThreadCpuRereadNanoseconds) {
+    const int64_t now = ThreadCpuNanoseconds();
+    went_back |= now < last;
+    last = now;
+  }
+  EXPECT_FALSE(went_back);
+  EXPECT_GT(last, start);
+  EXPECT_LE(last - start, MonotonicNanoseconds() - wall_start + kThreadCpuRereadNanoseconds);
 }
 
 }  // namespace
