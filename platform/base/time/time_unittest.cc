@@ -205,7 +205,8 @@ TEST(ThreadCpuNanosecondsTest, NeverGoesBackAndCountsTheThreadsWork) {
   const int64_t start = ThreadCpuNanoseconds();
   int64_t last = start;
   bool went_back = false;
-  while (MonotonicNanoseconds() - wall_start < 10 * kThreadCpuRereadNanoseconds) {
+  // Until the thread has run a while by its own clock: however long it waits to run meanwhile.
+  while (last - start < 10 * kThreadCpuRereadNanoseconds) {
     const int64_t now = ThreadCpuNanoseconds();
     went_back |= now < last;
     last = now;
