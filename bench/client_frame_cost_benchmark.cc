@@ -124,13 +124,16 @@ AggregatedRenderPass* AddChild(AggregatedRenderPassList* passes, uint64_t id,
   return pass;
 }
 
-FrameBuilder Quads(int n) {
-  return [n] {
+// `n` one-pixel quads blended by `mode`, over a white screen when `over_white`.
+FrameBuilder Quads(int n, SkBlendMode mode = SkBlendMode::kSrcOver, bool over_white = false) {
+  return [=] {
     AggregatedRenderPassList passes;
     AggregatedRenderPass* root = AddRoot(&passes);
     for (int i = 0; i < n; ++i) {
-      AddSolidQuad(root, gfx::Rect(i % 1900, i / 1900 * 2, 1, 1), {}, SK_ColorGREEN);
+      AddSolidQuad(root, gfx::Rect(i % 1900, i / 1900 * 2, 1, 1), {.blend_mode = mode},
+                   SK_ColorGREEN);
     }
+    if (over_white) AddSolidQuad(root, gfx::Rect(kScreen), {}, SK_ColorWHITE);
     return passes;
   };
 }
@@ -151,13 +154,13 @@ FrameBuilder SortedQuads(int n) {
   };
 }
 
-// `n` translucent quads over the whole screen, so each fills every pixel.
-FrameBuilder ScreenFills(int n) {
-  return [n] {
+// `n` translucent quads over the whole screen blended by `mode`, so each fills every pixel.
+FrameBuilder ScreenFills(int n, SkBlendMode mode = SkBlendMode::kSrcOver) {
+  return [n, mode] {
     AggregatedRenderPassList passes;
     AggregatedRenderPass* root = AddRoot(&passes);
     for (int i = 0; i < n; ++i) {
-      AddSolidQuad(root, gfx::Rect(kScreen), {}, SkColorSetARGB(128, 0, 0, 255));
+      AddSolidQuad(root, gfx::Rect(kScreen), {.blend_mode = mode}, SkColorSetARGB(128, 0, 0, 255));
     }
     return passes;
   };
@@ -311,6 +314,18 @@ std::vector<DrawContrast> DrawContrasts() {
       {"quad", {{+1, Quads(2000)}, {-1, Quads(1000)}}, 1000},
       {"sorted_quad", {{+1, SortedQuads(400)}, {-1, SortedQuads(200)}}, 200},
       {"filled_pixel", {{+1, ScreenFills(4)}, {-1, ScreenFills(2)}}, 2.0 * kScreen.GetArea()},
+      // Blended by a mode that reads the backdrop less the same quads drawn over it: what the
+      // mode adds, a quad's and a pixel's.
+      {"blended_quad",
+       {{+1, Quads(400, SkBlendMode::kHue, true)}, {-1, Quads(400, SkBlendMode::kSrcOver, true)}},
+       400},
+      {"blended_pixel",
+       {{+1, ScreenFills(2, SkBlendMode::kMultiply)}, {-1, ScreenFills(2)}},
+       2.0 * kScreen.GetArea()},
+      // A mode that mixes the channels less one that blends each alone.
+      {"non_separable_pixel",
+       {{+1, ScreenFills(2, SkBlendMode::kHue)}, {-1, ScreenFills(2, SkBlendMode::kMultiply)}},
+       2.0 * kScreen.GetArea()},
       // With its one quad and the quad that shows it, on both sides.
       {"pass", {{+1, Passes(100, tiny)}, {-1, Passes(50, tiny)}}, 50},
       {"pass_pixel", {{+1, Passes(4, whole)}, {-1, Passes(4, half)}}, 4 * half_area},

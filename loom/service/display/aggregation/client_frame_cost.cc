@@ -127,14 +127,19 @@ int64_t QuadCost(const DrawQuad& quad, const gfx::Rect& pass_rect, const Weights
 }
 
 PassQuadCosts::PassQuadCosts(const gfx::Rect& pass_rect, const Weights& weights)
-    : pass_area_(ClampedAreaOf(pass_rect)),
-      weights_(weights),
-      filled_pixel_256ths_(weights.filled_pixel_256ths),
-      video_pixel_256ths_(weights.filled_pixel_256ths + weights.converted_pixel_256ths) {}
+    : pass_area_(ClampedAreaOf(pass_rect)), weights_(weights) {}
 
 void PassQuadCosts::SetState(const SharedQuadState& state) {
   state_ = &state;
   fixed_ = state.sorting_context_id != 0 ? weights_.sorted_quad : weights_.quad;
+  filled_pixel_256ths_ = weights_.filled_pixel_256ths;
+  if (state.blend_mode > SkBlendMode::kLastCoeffMode) {
+    fixed_ += weights_.blended_quad;
+    filled_pixel_256ths_ += weights_.blended_pixel_256ths;
+    if (state.blend_mode > SkBlendMode::kLastSeparableMode)
+      filled_pixel_256ths_ += weights_.non_separable_pixel_256ths;
+  }
+  video_pixel_256ths_ = filled_pixel_256ths_ + weights_.converted_pixel_256ths;
   limit_ = DrawnAreaLimit(state, pass_area_);
   scale_ = AreaScale(state);
   unscaled_ = scale_ == 1.0 && filled_pixel_256ths_ >= 0 && video_pixel_256ths_ >= 0;

@@ -35,10 +35,17 @@ struct Weights {
   int64_t filtered_draw = 0;
   // A backdrop read back, filtered and drawn again.
   int64_t backdrop_draw = 0;
-  // 256ths of a unit a pixel: one a quad fills, one a video quad's conversion from YUV adds to
-  // its fill, one of a pass's target, one a filter that moves pixels (blurs, shadows) or only
-  // changes colour writes, one of the lines a backdrop blur runs along.
+  // What a quad whose blend mode reads what lies under it (any past the coefficient modes) adds
+  // to its draw: the output waits for what came before it, or copies it.
+  int64_t blended_quad = 0;
+  // 256ths of a unit a pixel: one a quad fills; what blending it with what lies under it adds,
+  // and a mode that mixes the channels (hue, saturation, colour, luminosity) more; one a video
+  // quad's conversion from YUV adds to its fill; one of a pass's target; one a filter that moves
+  // pixels (blurs, shadows) or only changes colour writes; one of the lines a backdrop blur runs
+  // along.
   int64_t filled_pixel_256ths = 0;
+  int64_t blended_pixel_256ths = 0;
+  int64_t non_separable_pixel_256ths = 0;
   int64_t converted_pixel_256ths = 0;
   int64_t pass_pixel_256ths = 0;
   int64_t moving_filter_pixel_256ths = 0;
@@ -117,10 +124,10 @@ class PassQuadCosts {
 
   const int64_t pass_area_;
   const Weights& weights_;
-  const int64_t filled_pixel_256ths_;
-  // Filled and converted.
-  const int64_t video_pixel_256ths_;
   const SharedQuadState* state_ = nullptr;
+  // Of the state's quads: filled, and blended by its mode; a video quad's converted too.
+  int64_t filled_pixel_256ths_ = 0;
+  int64_t video_pixel_256ths_ = 0;
   int64_t fixed_ = 0;
   // The most a quad of the state covers, and how the state scales an area.
   int64_t limit_ = 0;

@@ -13,14 +13,18 @@ namespace loom::client_frame_cost {
 namespace {
 
 // A quad's price: its draw plus the pixels it fills (in 256ths, rounded down), at most its
-// clip and its pass, a video quad's pixels converted as well. Unscaled quads, scaled ones and
-// those at each bound, priced one by one and in a run under one state.
+// clip and its pass, a video quad's pixels converted as well, a quad blended with its backdrop
+// its blend too. Unscaled quads, scaled ones and those at each bound, priced one by one and in a
+// run under one state.
 TEST(ClientFrameCostTest, AQuadPaysForItsDrawAndThePixelsItFills) {
   Weights weights;
   weights.quad = 1000;
   weights.sorted_quad = 5000;
   weights.filled_pixel_256ths = 48;
   weights.converted_pixel_256ths = 80;
+  weights.blended_quad = 700;
+  weights.blended_pixel_256ths = 16;
+  weights.non_separable_pixel_256ths = 64;
   const gfx::Rect pass_rect(0, 0, 100, 100);
 
   gfx::Transform moved;
@@ -33,6 +37,7 @@ TEST(ClientFrameCostTest, AQuadPaysForItsDrawAndThePixelsItFills) {
     int sorting_context_id;
     int64_t cost;
     bool video = false;
+    SkBlendMode blend_mode = SkBlendMode::kSrcOver;
   };
   const Case kCases[] = {
       {"unscaled", gfx::Transform(), std::nullopt, gfx::Rect(10, 10), 0, 1000 + 300 / 16},
@@ -58,6 +63,16 @@ TEST(ClientFrameCostTest, AQuadPaysForItsDrawAndThePixelsItFills) {
        1000 + 25 / 2, true},
       {"video beyond the pass", gfx::Transform(), std::nullopt, gfx::Rect(200, 300), 0,
        1000 + 10000 / 2, true},
+      {"screen: blended by coefficients", gfx::Transform(), std::nullopt, gfx::Rect(10, 10), 0,
+       1000 + 300 / 16, false, SkBlendMode::kScreen},
+      {"multiply", gfx::Transform(), std::nullopt, gfx::Rect(10, 10), 0, 1000 + 700 + 400 / 16,
+       false, SkBlendMode::kMultiply},
+      {"hue", gfx::Transform(), std::nullopt, gfx::Rect(10, 10), 0, 1000 + 700 + 800 / 16, false,
+       SkBlendMode::kHue},
+      {"hue beyond the pass", gfx::Transform(), std::nullopt, gfx::Rect(200, 300), 0,
+       1000 + 700 + 80000 / 16, false, SkBlendMode::kHue},
+      {"luminous video", gfx::Transform(), std::nullopt, gfx::Rect(10, 10), 0,
+       1000 + 700 + 100 * (48 + 16 + 64 + 80) / 256, true, SkBlendMode::kLuminosity},
   };
   // Every state lives to the end: a run tells states apart by address.
   SharedQuadState states[std::size(kCases)];
@@ -69,6 +84,7 @@ TEST(ClientFrameCostTest, AQuadPaysForItsDrawAndThePixelsItFills) {
     state.quad_to_target_transform = c.transform;
     state.clip_rect = c.clip;
     state.sorting_context_id = c.sorting_context_id;
+    state.blend_mode = c.blend_mode;
     SolidColorDrawQuad solid;
     solid.SetNew(&state, c.visible, c.visible, SK_ColorRED, /*force_anti_aliasing_off=*/false);
     YUVVideoDrawQuad video;

@@ -9,7 +9,10 @@
 // CPU: on two CPUs a filled pixel costs about three times as much. The GL output is llvmpipe,
 // whose pass and backdrop figures move by up to 3x between runs. A pass's target costs no more
 // for being larger: only what is drawn into it does. Filling a pixel costs the software and Skia
-// outputs about a twentieth of a unit.
+// outputs about a twentieth of a unit. The blend weights were measured by the process's CPU time
+// on two CPUs: a pixel blended by a mode that mixes the channels costs the software and Skia
+// outputs about 55 units, a thousand times its fill; llvmpipe blends every mode that reads the
+// backdrop at about 16 units a pixel and 3,700 a draw.
 namespace loom::client_frame_cost {
 
 // The weights the model started with, about the dearest output's fixed costs: a display whose
@@ -20,7 +23,10 @@ inline constexpr Weights kUnmeasuredOutputWeights{
     .pass = 550'000,
     .filtered_draw = 700'000,
     .backdrop_draw = 1'400'000,
+    .blended_quad = 4'000,
     .filled_pixel_256ths = 128,
+    .blended_pixel_256ths = 4'096,
+    .non_separable_pixel_256ths = 15'360,
     .converted_pixel_256ths = 1'024,
     .pass_pixel_256ths = 512,
     .moving_filter_pixel_256ths = 7'680,
@@ -34,7 +40,10 @@ inline constexpr Weights kSoftwareWeights{
     .pass = 6'000,
     .filtered_draw = 200'000,
     .backdrop_draw = 9'000,
+    .blended_quad = 0,
     .filled_pixel_256ths = 14,
+    .blended_pixel_256ths = 256,
+    .non_separable_pixel_256ths = 14'848,
     .converted_pixel_256ths = 0,
     .pass_pixel_256ths = 0,
     .moving_filter_pixel_256ths = 3'840,
@@ -50,7 +59,10 @@ inline constexpr Weights kGLWeights{
     .pass = 200'000,
     .filtered_draw = 300'000,
     .backdrop_draw = 300'000,
+    .blended_quad = 3'700,
     .filled_pixel_256ths = 80,
+    .blended_pixel_256ths = 4'096,
+    .non_separable_pixel_256ths = 0,
     .converted_pixel_256ths = 0,
     .pass_pixel_256ths = 0,
     .moving_filter_pixel_256ths = 4'864,
@@ -67,7 +79,10 @@ inline constexpr Weights kSkiaWeights{
     .pass = 8'000,
     .filtered_draw = 150'000,
     .backdrop_draw = 10'000,
+    .blended_quad = 0,
     .filled_pixel_256ths = 11,
+    .blended_pixel_256ths = 256,
+    .non_separable_pixel_256ths = 13'824,
     .converted_pixel_256ths = 1'024,
     .pass_pixel_256ths = 0,
     .moving_filter_pixel_256ths = 3'840,

@@ -592,8 +592,8 @@ TEST_P(SurfaceAggregatorOutputBudgetTest, HonestScenesAreWhole) {
 }
 
 // Honest pages that cost more than a frame's share alone, at 60 and 144 frames a second, at 1080p
-// and 4K: whole-screen filters, and a 4K video under its controls. Every frame shows all of the
-// page, drawn or kept, and none is cut.
+// and 4K: whole-screen filters and blend modes, and a 4K video under its controls. Every frame
+// shows all of the page, drawn or kept, and none is cut.
 TEST_P(SurfaceAggregatorOutputBudgetTest, HeavyHonestPagesAreNeverCut) {
   aggregator_.SetCostWeights(*GetParam().weights);
   const gfx::Size k4K(3840, 2160);
@@ -632,6 +632,19 @@ TEST_P(SurfaceAggregatorOutputBudgetTest, HeavyHonestPagesAreNeverCut) {
         /*resource_offset=*/0.f, /*resource_multiplier=*/1.f, /*bits_per_channel=*/8);
     return frame;
   };
+  // A page of tiles under one full-screen layer blended with them by `mode`.
+  const auto blended_page = [](const gfx::Size& size, SkBlendMode mode) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(size), gfx::Rect(size));
+    AddState(root, gfx::Rect(size))->blend_mode = mode;
+    AddSolidQuad(root, gfx::Rect(size), kGoodColor);
+    AddState(root, gfx::Rect(size));
+    for (int y = 0; y < size.height(); y += 256) {
+      for (int x = 0; x < size.width(); x += 256)
+        AddSolidQuad(root, gfx::Rect(x, y, 256, 256), kGoodColor);
+    }
+    return frame;
+  };
   const auto tiles_of = [](const gfx::Size& size) {
     return ((size.width() + 255) / 256) * ((size.height() + 255) / 256);
   };
@@ -664,6 +677,10 @@ TEST_P(SurfaceAggregatorOutputBudgetTest, HeavyHonestPagesAreNeverCut) {
        [&] { return filtered_page(k4K, cc::FilterOperation(cc::FilterOperation::GRAYSCALE, 1.f)); },
        tiles_of(k4K) + 1},
       {"a 4K video under its controls", k4K, [&] { return video_page(k4K); }, 4, 1},
+      {"a multiply layer at 4K", k4K, [&] { return blended_page(k4K, SkBlendMode::kMultiply); },
+       tiles_of(k4K) + 1},
+      {"a hue layer at 1080p", kBrowserSize,
+       [&] { return blended_page(kBrowserSize, SkBlendMode::kHue); }, tiles_of(kBrowserSize) + 1},
   };
   uint32_t sink = 50;
   for (const Page& page : pages) {
@@ -725,6 +742,26 @@ TEST_P(SurfaceAggregatorOutputBudgetTest, APageBesideSwingingClientsIsWholeInEve
   }
   EXPECT_LE(page_held, 16 / 4);
   EXPECT_GT(others_held, 3 * page_held);
+}
+
+// A client's full-screen layers each blended with what lies under it by a mode that mixes the
+// channels: priced as the output draws them, they are cut at the redraw limit, not drawn all.
+TEST_P(SurfaceAggregatorOutputBudgetTest, LayersBlendedWithTheirBackdropAreCutAtTheRedrawLimit) {
+  aggregator_.SetCostWeights(*GetParam().weights);
+  constexpr int kLayers = 64;
+  CompositorFrame layers = MakeFrame();
+  CompositorRenderPass* root = AddPass(layers, 1, gfx::Rect(kBrowserSize), gfx::Rect(kBrowserSize));
+  AddState(root, gfx::Rect(kBrowserSize))->blend_mode = SkBlendMode::kLuminosity;
+  for (int i = 0; i < kLayers; ++i) AddSolidQuad(root, gfx::Rect(kBrowserSize), kHostileColor);
+  const SurfaceId id = Put(FrameSinkId(70, 1), std::move(layers));
+
+  const AggregatedFrame frame =
+      Aggregate(Put(kRootSink, Embedding(kBrowserSize, {{id, gfx::Rect(kBrowserSize)}}), 70));
+
+  ExpectWhole(frame);
+  EXPECT_TRUE(aggregator_.GetLatestFrameData(id)->over_budget());
+  EXPECT_GT(CountSolidQuads(frame, kHostileColor), 0);
+  EXPECT_LT(CountSolidQuads(frame, kHostileColor), kLayers / 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
