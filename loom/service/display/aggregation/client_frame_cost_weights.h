@@ -10,9 +10,10 @@
 // whose pass and backdrop figures move by up to 3x between runs. A pass's target costs no more
 // for being larger: only what is drawn into it does. Filling a pixel costs the software and Skia
 // outputs about a twentieth of a unit. The blend weights were measured by the process's CPU time
-// on two CPUs: a pixel blended by a mode that mixes the channels costs the software and Skia
-// outputs about 55 units, a thousand times its fill; llvmpipe blends every mode that reads the
-// backdrop at about 16 units a pixel and 3,700 a draw.
+// on two CPUs and scaled by what a filled pixel's weight is to its CPU time there (0.6 software,
+// 0.25 GL, 0.45 Skia), so that they are in the units of the rest: a pixel blended by a mode that
+// mixes the channels costs the software and Skia outputs about 600 times its fill; llvmpipe
+// blends every mode that reads the backdrop at 12 times its fill, and each such draw waits.
 namespace loom::client_frame_cost {
 
 // The weights the model started with, about the dearest output's fixed costs: a display whose
@@ -42,8 +43,8 @@ inline constexpr Weights kSoftwareWeights{
     .backdrop_draw = 9'000,
     .blended_quad = 0,
     .filled_pixel_256ths = 14,
-    .blended_pixel_256ths = 256,
-    .non_separable_pixel_256ths = 14'848,
+    .blended_pixel_256ths = 150,
+    .non_separable_pixel_256ths = 9'000,
     .converted_pixel_256ths = 0,
     .pass_pixel_256ths = 0,
     .moving_filter_pixel_256ths = 3'840,
@@ -61,7 +62,7 @@ inline constexpr Weights kGLWeights{
     .backdrop_draw = 300'000,
     .blended_quad = 3'700,
     .filled_pixel_256ths = 80,
-    .blended_pixel_256ths = 4'096,
+    .blended_pixel_256ths = 1'000,
     .non_separable_pixel_256ths = 0,
     .converted_pixel_256ths = 0,
     .pass_pixel_256ths = 0,
@@ -81,8 +82,8 @@ inline constexpr Weights kSkiaWeights{
     .backdrop_draw = 10'000,
     .blended_quad = 0,
     .filled_pixel_256ths = 11,
-    .blended_pixel_256ths = 256,
-    .non_separable_pixel_256ths = 13'824,
+    .blended_pixel_256ths = 120,
+    .non_separable_pixel_256ths = 6'400,
     .converted_pixel_256ths = 1'024,
     .pass_pixel_256ths = 0,
     .moving_filter_pixel_256ths = 3'840,

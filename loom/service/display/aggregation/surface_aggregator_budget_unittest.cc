@@ -761,7 +761,7 @@ TEST_P(SurfaceAggregatorOutputBudgetTest, LayersBlendedWithTheirBackdropAreCutAt
   ExpectWhole(frame);
   EXPECT_TRUE(aggregator_.GetLatestFrameData(id)->over_budget());
   EXPECT_GT(CountSolidQuads(frame, kHostileColor), 0);
-  EXPECT_LT(CountSolidQuads(frame, kHostileColor), kLayers / 4);
+  EXPECT_LT(CountSolidQuads(frame, kHostileColor), kLayers / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
