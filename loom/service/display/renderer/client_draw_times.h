@@ -39,6 +39,11 @@ class ClientDrawTimes {
   void BeginPass();
   // What each owner drew of the pass so far.
   std::span<const ClientDrawTime> PassTimes();
+  // What the owner drawing now was priced at this frame so far; only while one draws.
+  int64_t OwnersPriced() const {
+    DCHECK(running_);
+    return times_[entry_].priced + priced_;
+  }
   // The owner drawing now; only while one is.
   const std::optional<uint32_t>& owner() const {
     DCHECK(running_);

@@ -14,6 +14,7 @@
 #include "loom/service/display/overlays/overlay_candidate.h"
 #include "platform/base/check.h"
 #include "platform/base/metrics/histogram_functions.h"
+#include "platform/base/numerics/clamped_math.h"
 #include "platform/base/numerics/safe_conversions.h"
 #include "platform/base/time/time.h"
 #include "platform/base/trace_event/trace_event.h"
@@ -547,7 +548,9 @@ void DirectRenderer::DrawQuadList(const AggregatedRenderPass* render_pass,
                                           : render_pass->client_id);
     }
     if (!MayBlendWithBackdrop(*quad)) continue;
-    draw_times_.AddPriced(prices.Of(*quad));
+    const int64_t price = prices.Of(*quad);
+    if (!WithinPricedLimit(price)) continue;
+    draw_times_.AddPriced(price);
     if (state->sorting_context_id != 0) {
       if (poly_list.empty()) polygon_owner_ = draw_times_.owner();
       auto polygon = std::make_unique<DrawPolygon>(
@@ -640,6 +643,21 @@ bool DirectRenderer::MayBlendWithBackdrop(const DrawQuad& quad) {
     TRACE_EVENT_INSTANT1("loom", "DirectRenderer::BackdropBlendedQuadLimit",
                          TRACE_EVENT_SCOPE_THREAD, "client",
                          client ? static_cast<int64_t>(*client) : int64_t{-1});
+  }
+  return false;
+}
+
+bool DirectRenderer::WithinPricedLimit(int64_t price) {
+  const std::optional<uint32_t>& client = draw_times_.owner();
+  // The browser's own content is never left out.
+  if (!client || base::ClampAdd(draw_times_.OwnersPriced(), price) <= most_priced_per_client_)
+    return true;
+  bool& past = spent_by_client_[client].past_priced_limit;
+  // Told once a frame.
+  if (!past) {
+    past = true;
+    TRACE_EVENT_INSTANT1("loom", "DirectRenderer::PricedDrawingLimit", TRACE_EVENT_SCOPE_THREAD,
+                         "client", static_cast<int64_t>(*client));
   }
   return false;
 }

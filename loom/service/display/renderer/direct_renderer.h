@@ -2,6 +2,7 @@
 #define LOOM_SERVICE_DISPLAY_RENDERER_DIRECT_RENDERER_H_
 
 #include <deque>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -66,6 +67,10 @@ class DirectRenderer {
   // an output without such blending copies for each; past it, the rest are left out. A page
   // blends a few layers so.
   static constexpr int kMostBackdropBlendedQuadsPerClient = 2048;
+  // Nor are its quads priced, as drawn, at more than `most` in one frame; past it, the rest that
+  // would pass it are left out. The aggregator holds each client to a limit priced before the
+  // draw; content merged into a pass at a larger scale fills more than that price foresaw.
+  void SetMostPricedPerClient(int64_t most) { most_priced_per_client_ = most; }
 
   // Whether the renderer holds a drawing of the pass from an earlier frame, which a frame that
   // keeps it shows without drawing the pass again.
@@ -246,6 +251,7 @@ class DirectRenderer {
   void SwitchDrawOwner(std::optional<uint32_t> owner);
   // Whether the quad's owner may still blend it with its backdrop this frame, counting it.
   bool MayBlendWithBackdrop(const DrawQuad& quad);
+  bool WithinPricedLimit(int64_t price);
   void FlushPolygons(std::deque<std::unique_ptr<DrawPolygon>>* poly_list,
                      const gfx::Rect& render_pass_scissor, bool use_render_pass_scissor);
   void DoDrawPolygon(const DrawPolygon& poly, const gfx::Rect& render_pass_scissor,
@@ -356,13 +362,16 @@ class DirectRenderer {
   // Whose content the sorting context being gathered is.
   std::optional<uint32_t> polygon_owner_;
   // What each client's sorting contexts took this frame: the pieces they were split into, and
-  // the area the pieces drawn cover; and the quads it drew blended with what lies under them.
+  // the area the pieces drawn cover; the quads it drew blended with what lies under them; and
+  // whether its quads passed the priced limit.
   struct ClientSpent {
     size_t pieces = 0;
     double area = 0;
     int backdrop_blended = 0;
+    bool past_priced_limit = false;
   };
   base::flat_map<std::optional<uint32_t>, ClientSpent> spent_by_client_;
+  int64_t most_priced_per_client_ = std::numeric_limits<int64_t>::max();
   DirectRendererFrameCaps frame_caps_;
   FilterOperationsMap render_pass_filters_;
   FilterOperationsMap render_pass_backdrop_filters_;

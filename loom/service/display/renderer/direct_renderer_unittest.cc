@@ -397,6 +397,46 @@ TEST_F(DirectRendererTest, AClientsQuadsBlendedWithTheirBackdropAreBoundedAFrame
   }
 }
 
+// A client's quads priced, as drawn, past the limit in one frame are left out, a quad scaled to
+// fill more being priced at what it fills; another client's quads and the browser's are drawn,
+// and a page within the limit is drawn whole.
+TEST_F(DirectRendererTest, AClientsQuadsArePricedAsDrawnAndBoundedAFrame) {
+  Init();
+  // A unit a pixel filled, and a viewport's worth of quads filling it three times over.
+  renderer_->SetCostWeights({.filled_pixel_256ths = 256});
+  renderer_->SetMostPricedPerClient(3 * kViewport.GetArea());
+  struct Case {
+    const char* what;
+    int quads;
+    gfx::Transform transform;
+    int drawn;
+  };
+  const Case cases[] = {
+      {"a page of a few layers", 3, gfx::Transform::MakeScale(10), 3},
+      {"a greedy client", 8, gfx::Transform::MakeScale(10), 3},
+      {"many small quads", 300, gfx::Transform(), 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root = AddRenderPass(&passes, 1, kViewportRect, kViewportRect);
+    Named(AddSolidQuad(root, kViewportRect), "browser");
+    root->NoteQuadOwner(3);
+    // Scaled, each fills the viewport; unscaled, a pixel.
+    const gfx::Rect rect = c.transform.IsIdentity() ? gfx::Rect(1, 1) : gfx::Rect(10, 10);
+    for (int i = 0; i < c.quads; ++i)
+      Named(AddSolidQuad(root, rect, {.transform = c.transform}), "client");
+    root->NoteQuadOwner(4);
+    Named(AddSolidQuad(root, kViewportRect), "other");
+    root->NoteQuadOwner(std::nullopt);
+    for (int i = 0; i < 4; ++i) Named(AddSolidQuad(root, kViewportRect), "browser");
+    const std::vector<std::string> calls = Draw(&passes);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Draw(client)"), c.drawn);
+    EXPECT_THAT(calls, testing::Contains("Draw(other)"));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Draw(browser)"), 5);
+  }
+}
+
 TEST_F(DirectRendererTest, AQuadThatRequiresAnOverlayIsDrawnAsOpaqueBlack) {
   Init();
   AggregatedRenderPassList passes;
