@@ -8,6 +8,8 @@ namespace base {
 
 namespace {
 
+thread_local int64_t t_helpers_cpu = 0;
+
 int64_t NanosecondsOf(clockid_t clock) {
   timespec now{};
   if (clock_gettime(clock, &now) != 0) return 0;
@@ -29,6 +31,12 @@ int64_t ThreadCpuNanoseconds() {
   }
   told = std::max(told, read + (wall - read_at_wall));
   return told;
+}
+
+int64_t HelpersCpuNanoseconds() { return t_helpers_cpu; }
+
+void AddHelpersCpuNanoseconds(int64_t nanoseconds) {
+  t_helpers_cpu += std::max<int64_t>(nanoseconds, 0);
 }
 
 }  // namespace base

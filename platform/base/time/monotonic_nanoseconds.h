@@ -18,6 +18,12 @@ LOOM_PLATFORM_EXPORT int64_t MonotonicNanoseconds();
 inline constexpr int64_t kThreadCpuRereadNanoseconds = 100'000;
 LOOM_PLATFORM_EXPORT int64_t ThreadCpuNanoseconds();
 
+// Nanoseconds of their CPU time that helper threads spent on work the calling thread handed them
+// and waited for, as a pool of them told it (AddHelpersCpuNanoseconds): with ThreadCpuNanoseconds,
+// what the work of a thread that hands out its work took.
+LOOM_PLATFORM_EXPORT int64_t HelpersCpuNanoseconds();
+LOOM_PLATFORM_EXPORT void AddHelpersCpuNanoseconds(int64_t nanoseconds);
+
 }  // namespace base
 
 #endif  // PLATFORM_BASE_TIME_MONOTONIC_NANOSECONDS_H_

@@ -11,6 +11,7 @@
 #include "platform/base/synchronization/condition_variable.h"
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/thread_annotations.h"
+#include "platform/base/time/monotonic_nanoseconds.h"
 
 namespace skia_raster {
 
@@ -28,6 +29,8 @@ struct Job {
   int count;
   std::atomic<int> next{0};
   int done = 0;
+  // The workers' CPU time on it.
+  std::atomic<int64_t> helpers_cpu{0};
 };
 
 class Pool {
@@ -46,20 +49,29 @@ class Pool {
       ++generation_;
     }
     wake_.Broadcast();
-    Work(*job);
-    base::AutoLock hold(lock_);
-    while (job->done != job->count) finished_.Wait(lock_);
-    if (job_ == job) job_.reset();
+    Work(*job, /*helper=*/false);
+    {
+      base::AutoLock hold(lock_);
+      while (job->done != job->count) finished_.Wait(lock_);
+      if (job_ == job) job_.reset();
+    }
+    base::AddHelpersCpuNanoseconds(job->helpers_cpu.load(std::memory_order_relaxed));
   }
 
  private:
-  void Work(Job& job) {
+  void Work(Job& job, bool helper) {
     int finished_here = 0;
+    int64_t started = 0;
     for (int i = job.next.fetch_add(1); i < job.count; i = job.next.fetch_add(1)) {
+      // Read only by a worker that takes a call: one that wakes late costs nothing.
+      if (helper && finished_here == 0) started = base::ThreadCpuNanoseconds();
       (*job.fn)(i);
       ++finished_here;
     }
     if (finished_here == 0) return;
+    if (helper) {
+      job.helpers_cpu.fetch_add(base::ThreadCpuNanoseconds() - started, std::memory_order_relaxed);
+    }
     base::AutoLock hold(lock_);
     job.done += finished_here;
     if (job.done == job.count) finished_.Broadcast();
@@ -75,7 +87,7 @@ class Pool {
         seen = generation_;
         job = job_;
       }
-      if (job) Work(*job);
+      if (job) Work(*job, /*helper=*/true);
     }
   }
 

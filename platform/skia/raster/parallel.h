@@ -6,7 +6,8 @@
 namespace skia_raster {
 
 // Runs fn(0) ... fn(count - 1) on a small pool of worker threads plus the caller, returning when
-// all have run. The calls must not depend on each other.
+// all have run. The calls must not depend on each other. What the workers' CPU time on them was
+// is told to the caller's base::HelpersCpuNanoseconds.
 void ParallelFor(int count, const std::function<void(int)>& fn);
 
 // How many calls ParallelFor runs at once.

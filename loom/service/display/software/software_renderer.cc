@@ -8,6 +8,7 @@
 #include "loom/service/display/output/output_surface_frame.h"
 #include "loom/service/display/output/software_output_device.h"
 #include "loom/service/display/resources/display_resource_provider_software.h"
+#include "platform/base/time/monotonic_nanoseconds.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
 #include "platform/gfx/skia_conversions.h"
@@ -16,6 +17,13 @@
 #include "platform/skia/sk_surface_props.h"
 
 namespace loom {
+namespace {
+
+// Quads wait and are drawn together in bands on the raster pool's threads: a client's drawing is
+// this thread's CPU time and theirs on its draws.
+int64_t DrawNanoseconds() { return base::ThreadCpuNanoseconds() + base::HelpersCpuNanoseconds(); }
+
+}  // namespace
 
 SoftwareRenderer::SoftwareRenderer(const RendererSettings* settings,
                                    const DebugRendererSettings* debug_settings,
@@ -24,7 +32,9 @@ SoftwareRenderer::SoftwareRenderer(const RendererSettings* settings,
                                    OverlayProcessorInterface* overlay_processor)
     : DirectRenderer(settings, debug_settings, output_surface, resource_provider,
                      overlay_processor),
-      output_device_(output_surface->software_device()) {}
+      output_device_(output_surface->software_device()) {
+  SetDrawClock(&DrawNanoseconds);
+}
 
 SoftwareRenderer::~SoftwareRenderer() { DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_); }
 
