@@ -1,6 +1,7 @@
 #ifndef PLATFORM_FRAME_COPY_OUTPUT_COPY_OUTPUT_REQUEST_H_
 #define PLATFORM_FRAME_COPY_OUTPUT_COPY_OUTPUT_REQUEST_H_
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,16 @@
 #include "platform/gfx/geometry/vector2d.h"
 
 namespace loom {
+
+// The requester's own I420 planes in memory, rows `*_stride` bytes apart.
+struct I420PlanesDestination {
+  uint8_t* y = nullptr;
+  int y_stride = 0;
+  uint8_t* u = nullptr;
+  int u_stride = 0;
+  uint8_t* v = nullptr;
+  int v_stride = 0;
+};
 
 // A request for a copy of what a render pass draws. The requester hears back exactly once:
 // through SendResult, or, if the request is destroyed unanswered, with an empty result of the
@@ -71,6 +82,14 @@ class LOOM_PLATFORM_EXPORT CopyOutputRequest {
   bool has_blit_request() const { return blit_request_.has_value(); }
   const BlitRequest& blit_request() const { return *blit_request_; }
 
+  // For an I420 result in memory: an output that can convert what it drew in place may write
+  // the planes here and answer with a result whose WroteI420Destination() is true, which spares
+  // the copy a result would hold. The planes must stay writable until the answer arrives.
+  void set_i420_destination(const I420PlanesDestination& destination) {
+    i420_destination_ = destination;
+  }
+  const std::optional<I420PlanesDestination>& i420_destination() const { return i420_destination_; }
+
   // Answers the request: runs the callback with `result` (as a task on the result runner
   // when there is one). Only the first answer counts; later ones are dropped.
   void SendResult(std::unique_ptr<CopyOutputResult> result);
@@ -92,6 +111,7 @@ class LOOM_PLATFORM_EXPORT CopyOutputRequest {
   std::optional<gfx::Rect> area_;
   std::optional<gfx::Rect> result_selection_;
   std::optional<BlitRequest> blit_request_;
+  std::optional<I420PlanesDestination> i420_destination_;
 };
 
 }  // namespace loom

@@ -31,6 +31,8 @@ bool CopyOutputResult::ReadRGBAPlane(uint8_t*, int) const { return false; }
 
 gfx::ColorSpace CopyOutputResult::GetRGBAColorSpace() const { return gfx::ColorSpace(); }
 
+bool CopyOutputResult::WroteI420Destination() const { return false; }
+
 bool CopyOutputResult::LockSkBitmap() const { return true; }
 
 void CopyOutputResult::UnlockSkBitmap() const {}
@@ -76,5 +78,13 @@ SkBitmap CopyOutputResult::ScopedSkBitmap::GetOutScopedBitmap() {
   }
   return out;
 }
+
+CopyOutputI420DestinationResult::CopyOutputI420DestinationResult(const gfx::Rect& rect)
+    : CopyOutputResult(Format::I420_PLANES, Destination::kSystemMemory, rect,
+                       /*needs_lock_for_bitmap=*/false) {}
+
+CopyOutputI420DestinationResult::~CopyOutputI420DestinationResult() = default;
+
+bool CopyOutputI420DestinationResult::WroteI420Destination() const { return !IsEmpty(); }
 
 }  // namespace loom

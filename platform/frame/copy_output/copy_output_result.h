@@ -73,6 +73,9 @@ class LOOM_PLATFORM_EXPORT CopyOutputResult {
   // 4 bytes per pixel in R, G, B, A order.
   virtual bool ReadRGBAPlane(uint8_t* dest, int stride) const;
   virtual gfx::ColorSpace GetRGBAColorSpace() const;
+  // Whether the planes were written into the request's I420 destination: nothing is left to
+  // read.
+  virtual bool WroteI420Destination() const;
 
   // The pixels of an RGBA result in memory, read between LockSkBitmap (false: they are gone,
   // and no lock is held) and UnlockSkBitmap. This base needs no lock and has no pixels.
@@ -111,6 +114,15 @@ class LOOM_PLATFORM_EXPORT CopyOutputResult {
   const Destination destination_;
   const gfx::Rect rect_;
   const bool needs_lock_for_bitmap_;
+};
+
+// The answer to a request whose I420 destination holds the copy.
+class LOOM_PLATFORM_EXPORT CopyOutputI420DestinationResult : public CopyOutputResult {
+ public:
+  explicit CopyOutputI420DestinationResult(const gfx::Rect& rect);
+  ~CopyOutputI420DestinationResult() override;
+
+  bool WroteI420Destination() const override;
 };
 
 }  // namespace loom

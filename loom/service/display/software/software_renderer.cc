@@ -1,6 +1,8 @@
 #include "loom/service/display/software/software_renderer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -13,7 +15,9 @@
 #include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
 #include "platform/gfx/skia_conversions.h"
 #include "platform/skia/ext/image_operations.h"
+#include "platform/skia/raster/bt709_yuv.h"
 #include "platform/skia/sk_image_info.h"
+#include "platform/skia/sk_pixmap.h"
 #include "platform/skia/sk_surface_props.h"
 
 namespace loom {
@@ -22,6 +26,26 @@ namespace {
 // Quads wait and are drawn together in bands on the raster pool's threads: a client's drawing is
 // this thread's CPU time and theirs on its draws.
 int64_t DrawNanoseconds() { return base::ThreadCpuNanoseconds() + base::HelpersCpuNanoseconds(); }
+
+}  // namespace
+
+namespace {
+
+// The byte order in which the converter takes `pixels`, if it takes them as they lie: a read
+// into a premultiplied bitmap changes no colour of these.
+std::optional<skia_raster::PixelOrder> ConvertibleOrder(const SkPixmap& pixels) {
+  if (pixels.alphaType() != kPremul_SkAlphaType && pixels.alphaType() != kOpaque_SkAlphaType)
+    return std::nullopt;
+  if (pixels.colorType() == kBGRA_8888_SkColorType) return skia_raster::PixelOrder::kBGRA;
+  if (pixels.colorType() == kRGBA_8888_SkColorType) return skia_raster::PixelOrder::kRGBA;
+  return std::nullopt;
+}
+
+bool HoldsI420(const I420PlanesDestination& planes, const gfx::Size& size) {
+  const int chroma_width = size.width() / 2 + size.width() % 2;
+  return planes.y_stride >= size.width() && planes.u_stride >= chroma_width &&
+         planes.v_stride >= chroma_width;
+}
 
 }  // namespace
 
@@ -179,6 +203,11 @@ gfx::Size SoftwareRenderer::GetRenderPassBackingPixelSize(AggregatedRenderPassId
 void SoftwareRenderer::CopyDrawnRenderPass(const copy_output::RenderPassGeometry& geometry,
                                            std::unique_ptr<CopyOutputRequest> request) {
   if (!current_canvas_) return;
+  if (ConvertIntoI420Destination(geometry, *request)) {
+    request->SendResult(
+        std::make_unique<CopyOutputI420DestinationResult>(geometry.result_selection));
+    return;
+  }
   SkBitmap bitmap = request->is_scaled()
                         ? ReadScaledBack(geometry, *request)
                         : ReadBack(geometry.result_selection, geometry.readback_offset);
@@ -186,6 +215,33 @@ void SoftwareRenderer::CopyDrawnRenderPass(const copy_output::RenderPassGeometry
   request->SendResult(std::make_unique<CopyOutputSkBitmapResult>(
       geometry.result_selection, std::move(bitmap), CurrentRenderPassColorSpace(),
       request->result_format()));
+}
+
+bool SoftwareRenderer::ConvertIntoI420Destination(const copy_output::RenderPassGeometry& geometry,
+                                                  const CopyOutputRequest& request) {
+  const std::optional<I420PlanesDestination>& planes = request.i420_destination();
+  if (!planes || request.result_format() != CopyOutputResult::Format::I420_PLANES ||
+      request.result_destination() != CopyOutputResult::Destination::kSystemMemory ||
+      request.is_scaled()) {
+    return false;
+  }
+  SkPixmap pixels;
+  if (!current_canvas_->peekPixels(&pixels) || !pixels.addr() ||
+      pixels.rowBytes() > size_t{std::numeric_limits<int>::max()}) {
+    return false;
+  }
+  const std::optional<skia_raster::PixelOrder> order = ConvertibleOrder(pixels);
+  const gfx::Rect source(geometry.readback_offset.x(), geometry.readback_offset.y(),
+                         geometry.result_selection.width(), geometry.result_selection.height());
+  if (!order || !gfx::Rect(pixels.width(), pixels.height()).Contains(source) ||
+      !HoldsI420(*planes, source.size())) {
+    return false;
+  }
+  skia_raster::ConvertToBt709Yuv420(
+      static_cast<const uint8_t*>(pixels.addr(source.x(), source.y())), int(pixels.rowBytes()),
+      source.width(), source.height(), planes->y, planes->y_stride,
+      {planes->u, planes->u_stride, planes->v, planes->v_stride, 1}, *order);
+  return true;
 }
 
 SkBitmap SoftwareRenderer::ReadBack(const gfx::Rect& selection, const gfx::Vector2d& offset) {

@@ -89,6 +89,11 @@ class SoftwareRenderer : public DirectRenderer {
  private:
   DisplayResourceProviderSoftware* resource_provider() const;
   const SkBitmap* RenderPassBitmap(AggregatedRenderPassId render_pass_id) const;
+  // Converts the drawn pixels straight into the request's I420 destination, to the bytes a
+  // read-back result would give; false when there is none or the pixels cannot be taken as
+  // they lie.
+  bool ConvertIntoI420Destination(const copy_output::RenderPassGeometry& geometry,
+                                  const CopyOutputRequest& request);
   // The current canvas's pixels at `offset`, `selection`-sized; empty when they cannot be read.
   SkBitmap ReadBack(const gfx::Rect& selection, const gfx::Vector2d& offset);
   // The sampled pixels resized to the request's result bounds, only its selection; empty when

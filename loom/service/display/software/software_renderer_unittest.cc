@@ -1,5 +1,6 @@
 #include "loom/service/display/software/software_renderer.h"
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -298,6 +299,55 @@ TEST_F(SoftwareRendererTest, CopyResultsReportTheFormatTheyWereAskedFor) {
     ASSERT_TRUE(copy->ReadI420Planes(y.data(), 4, u.data(), 2, v.data(), 2));
     EXPECT_NEAR(y[0], 63, 2);  // BT.709 limited range red
   }
+}
+
+// Written in place, an I420 copy of an odd area at an odd offset has the planes the read-back
+// result gives, and nothing beyond its rows; a scaled copy is read back as before.
+TEST_F(SoftwareRendererTest, CopyIntoAnI420DestinationGivesTheReadBackPlanes) {
+  using Format = CopyOutputRequest::ResultFormat;
+  const gfx::Rect area(3, 5, 45, 21);
+  constexpr int kYStride = 52, kChromaStride = 27;
+  struct Planes {
+    std::vector<uint8_t> y = std::vector<uint8_t>(kYStride * 21, 0xA5);
+    std::vector<uint8_t> u = std::vector<uint8_t>(kChromaStride * 11, 0xA5);
+    std::vector<uint8_t> v = std::vector<uint8_t>(kChromaStride * 11, 0xA5);
+    I420PlanesDestination Destination() {
+      return {y.data(), kYStride, u.data(), kChromaStride, v.data(), kChromaStride};
+    }
+  };
+  Planes written, read_back, scaled;
+  std::unique_ptr<CopyOutputResult> written_result, read_back_result, scaled_result;
+  AggregatedRenderPassList passes;
+  AggregatedRenderPass* root = AddRenderPass(&passes, 1, gfx::Rect(64, 40), gfx::Rect(64, 40));
+  gfx::Transform rotation;
+  rotation.Rotate(17);
+  AddSolidQuad(root, gfx::Rect(20, -10, 30, 30), {rotation}, kCyan);
+  AddSolidQuad(root, gfx::Rect(0, 0, 31, 19), {}, kRed);
+  AddSolidQuad(root, gfx::Rect(64, 40), {}, kBlue);
+  auto request = [&](std::unique_ptr<CopyOutputResult>* result, Planes* planes) {
+    auto copy = CopyRequest(result, Format::I420_PLANES);
+    copy->set_area(area);
+    if (planes) copy->set_i420_destination(planes->Destination());
+    return copy;
+  };
+  root->copy_requests.push_back(request(&written_result, &written));
+  root->copy_requests.push_back(request(&read_back_result, nullptr));
+  root->copy_requests.push_back(request(&scaled_result, &scaled));
+  root->copy_requests.back()->SetScaleRatio(gfx::Vector2d(2, 2), gfx::Vector2d(1, 1));
+  rig_.Draw(&passes, gfx::Size(64, 40));
+
+  ASSERT_TRUE(written_result && read_back_result && scaled_result);
+  EXPECT_TRUE(written_result->WroteI420Destination());
+  EXPECT_EQ(written_result->rect(), read_back_result->rect());
+  ASSERT_TRUE(read_back_result->ReadI420Planes(read_back.y.data(), kYStride, read_back.u.data(),
+                                               kChromaStride, read_back.v.data(), kChromaStride));
+  EXPECT_EQ(written.y, read_back.y);
+  EXPECT_EQ(written.u, read_back.u);
+  EXPECT_EQ(written.v, read_back.v);
+  EXPECT_FALSE(scaled_result->WroteI420Destination());
+  EXPECT_EQ(scaled.y, Planes().y);
+  EXPECT_TRUE(scaled_result->ReadI420Planes(scaled.y.data(), kYStride, scaled.u.data(),
+                                            kChromaStride, scaled.v.data(), kChromaStride));
 }
 
 TEST_F(SoftwareRendererTest, ScissoredClearClearsOnlyPassesWithATransparentBackground) {

@@ -104,6 +104,17 @@ bool BlitWroteFrame(const media::VideoFrame& frame, const CopyOutputResult& resu
          result.destination() == CopyOutputResult::Destination::kNativeTextures;
 }
 
+// The frame's I420 planes from the content rect's origin.
+I420PlanesDestination I420PlanesAt(media::VideoFrame& frame, const gfx::Rect& content) {
+  auto plane = [&](size_t index, int divisor) {
+    return frame.GetWritableVisibleData(index) + (content.y() / divisor) * frame.stride(index) +
+           content.x() / divisor;
+  };
+  return {plane(media::VideoFrame::kYPlane, 1), frame.stride(media::VideoFrame::kYPlane),
+          plane(media::VideoFrame::kUPlane, 2), frame.stride(media::VideoFrame::kUPlane),
+          plane(media::VideoFrame::kVPlane, 2), frame.stride(media::VideoFrame::kVPlane)};
+}
+
 bool ReadNV12IntoFrame(const CopyOutputResult& result, const gfx::Rect& content,
                        media::VideoFrame* frame) {
   if (!frame->IsMappable()) return false;
@@ -236,6 +247,10 @@ void FrameSinkVideoCapturerImpl::RequestCopy(CaptureRequestProperties properties
       format == media::PIXEL_FORMAT_NV12) {
     blit_request = MakeBlitRequest(properties);
   }
+  // An output that converts in place writes into the frame, which the callback keeps alive.
+  std::optional<I420PlanesDestination> i420_destination;
+  if (format == media::PIXEL_FORMAT_I420 && properties.frame->IsMappable())
+    i420_destination = I420PlanesAt(*properties.frame, properties.content_rect);
   auto request = std::make_unique<CopyOutputRequest>(
       result_format,
       blit_request ? CopyOutputResult::Destination::kNativeTextures
@@ -248,6 +263,7 @@ void FrameSinkVideoCapturerImpl::RequestCopy(CaptureRequestProperties properties
   request->SetScaleRatio(AsVector(oracle_->source_size()), AsVector(content_size));
   request->set_result_selection(gfx::Rect(content_size));
   if (blit_request) request->set_blit_request(*blit_request);
+  if (i420_destination) request->set_i420_destination(*i420_destination);
   dirty_rect_ = gfx::Rect();
   if (log_to_consumer_) {
     consumer_->OnLog(base::StringPrintf(
@@ -285,14 +301,10 @@ bool FrameSinkVideoCapturerImpl::ReadResult(const CaptureRequestProperties& prop
     }
     case media::PIXEL_FORMAT_I420: {
       name = "I420";
-      auto plane = [&](size_t index, int divisor) {
-        return frame.GetWritableVisibleData(index) +
-               (content.y() / divisor) * frame.stride(index) + content.x() / divisor;
-      };
-      succeeded = result.ReadI420Planes(
-          plane(media::VideoFrame::kYPlane, 1), frame.stride(media::VideoFrame::kYPlane),
-          plane(media::VideoFrame::kUPlane, 2), frame.stride(media::VideoFrame::kUPlane),
-          plane(media::VideoFrame::kVPlane, 2), frame.stride(media::VideoFrame::kVPlane));
+      const I420PlanesDestination planes = I420PlanesAt(frame, content);
+      succeeded = result.WroteI420Destination() ||
+                  result.ReadI420Planes(planes.y, planes.y_stride, planes.u, planes.u_stride,
+                                        planes.v, planes.v_stride);
       if (succeeded) frame.set_color_space(kDefaultColorSpace);
       break;
     }
