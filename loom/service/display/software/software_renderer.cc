@@ -13,9 +13,9 @@
 #include "platform/base/time/monotonic_nanoseconds.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/frame/copy_output/copy_output_sk_bitmap_result.h"
+#include "platform/frame/copy_output/copy_output_util.h"
 #include "platform/gfx/skia_conversions.h"
 #include "platform/skia/ext/image_operations.h"
-#include "platform/skia/raster/bt709_yuv.h"
 #include "platform/skia/sk_image_info.h"
 #include "platform/skia/sk_pixmap.h"
 #include "platform/skia/sk_surface_props.h"
@@ -31,13 +31,13 @@ int64_t DrawNanoseconds() { return base::ThreadCpuNanoseconds() + base::HelpersC
 
 namespace {
 
-// The byte order in which the converter takes `pixels`, if it takes them as they lie: a read
-// into a premultiplied bitmap changes no colour of these.
-std::optional<skia_raster::PixelOrder> ConvertibleOrder(const SkPixmap& pixels) {
+// Whether the converter takes `pixels` in R, G, B, A order (else B, G, R, A), if it takes them
+// as they lie: a read into a premultiplied bitmap changes no colour of these.
+std::optional<bool> ConvertibleAsRGBA(const SkPixmap& pixels) {
   if (pixels.alphaType() != kPremul_SkAlphaType && pixels.alphaType() != kOpaque_SkAlphaType)
     return std::nullopt;
-  if (pixels.colorType() == kBGRA_8888_SkColorType) return skia_raster::PixelOrder::kBGRA;
-  if (pixels.colorType() == kRGBA_8888_SkColorType) return skia_raster::PixelOrder::kRGBA;
+  if (pixels.colorType() == kBGRA_8888_SkColorType) return false;
+  if (pixels.colorType() == kRGBA_8888_SkColorType) return true;
   return std::nullopt;
 }
 
@@ -230,17 +230,17 @@ bool SoftwareRenderer::ConvertIntoI420Destination(const copy_output::RenderPassG
       pixels.rowBytes() > size_t{std::numeric_limits<int>::max()}) {
     return false;
   }
-  const std::optional<skia_raster::PixelOrder> order = ConvertibleOrder(pixels);
+  const std::optional<bool> rgba = ConvertibleAsRGBA(pixels);
   const gfx::Rect source(geometry.readback_offset.x(), geometry.readback_offset.y(),
                          geometry.result_selection.width(), geometry.result_selection.height());
-  if (!order || !gfx::Rect(pixels.width(), pixels.height()).Contains(source) ||
+  if (!rgba || !gfx::Rect(pixels.width(), pixels.height()).Contains(source) ||
       !HoldsI420(*planes, source.size())) {
     return false;
   }
-  skia_raster::ConvertToBt709Yuv420(
+  copy_output::ConvertToBt709Yuv420(
       static_cast<const uint8_t*>(pixels.addr(source.x(), source.y())), int(pixels.rowBytes()),
-      source.width(), source.height(), planes->y, planes->y_stride,
-      {planes->u, planes->u_stride, planes->v, planes->v_stride, 1}, *order);
+      source.width(), source.height(), *rgba, planes->y, planes->y_stride, planes->u,
+      planes->u_stride, planes->v, planes->v_stride, /*chroma_step=*/1);
   return true;
 }
 
