@@ -235,8 +235,6 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   bool IsPlanned(const ResolvedFrameData& resolved_frame) const {
     return resolved_frame.plan_node(aggregations_planned_).has_value();
   }
-  // Whether `surface_id` is a surface of the plan as it was when the planned ids were sorted.
-  bool IsPlannedId(const SurfaceId& surface_id) const;
   // Lists a node's outgoing quads, once.
   void AddPlanEdges(uint32_t node);
   // Referenced surfaces that hold copy requests are drawn for them, as roots of the plan.
@@ -541,6 +539,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     uint32_t client = 0;
     // Its client's in `client_budgets_`; none for the browser's.
     uint32_t budget = 0;
+    // What receiving its surface's frame cost.
+    int64_t arrival = 0;
     uint32_t first_edge = 0;
     uint32_t edge_count = 0;
     // Where its incoming edges start in `plan_in_edges_`.
@@ -595,7 +595,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   std::vector<std::pair<uint32_t, uint32_t>> plan_walk_;
   // The ids of the plan's surfaces, in id order, so that references to them need no hashing.
   std::vector<const SurfaceId*> planned_ids_;
-  std::vector<bool> pass_may_draw_scratch_;
+  // Bytes, not bits: each is read and written by itself.
+  std::vector<uint8_t> pass_may_draw_scratch_;
   std::vector<SurfaceId> reference_work_list_;
   absl::flat_hash_set<SurfaceId, SurfaceIdHash> references_seen_;
   absl::flat_hash_set<const SurfaceDrawQuad*> cycle_quads_;

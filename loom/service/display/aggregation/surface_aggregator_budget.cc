@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "loom/service/display/aggregation/surface_aggregator.h"
+#include "loom/service/display/aggregation/surface_aggregator_util.h"
 #include "loom/service/surfaces/surface_manager.h"
 #include "platform/base/check.h"
 #include "platform/base/check_op.h"
@@ -65,11 +66,6 @@ SurfaceAggregator::ClientBudget& SurfaceAggregator::ClaimOf(const PlanNode& node
   return budget;
 }
 
-bool SurfaceAggregator::IsPlannedId(const SurfaceId& surface_id) const {
-  return std::binary_search(planned_ids_.begin(), planned_ids_.end(), &surface_id,
-                            [](const SurfaceId* a, const SurfaceId* b) { return *a < *b; });
-}
-
 void SurfaceAggregator::PlanDraws(ResolvedFrameData& root) {
   TRACE_EVENT0("loom", "SurfaceAggregator::PlanDraws");
   browser_client_id_ = root_surface_id_.frame_sink_id().client_id();
@@ -104,8 +100,11 @@ uint32_t SurfaceAggregator::PlanNodeOf(ResolvedFrameData& resolved_frame) {
     return *node;
   const auto node = static_cast<uint32_t>(plan_nodes_.size());
   resolved_frame.set_plan_node(aggregations_planned_, node);
-  plan_nodes_.push_back({.frame = &resolved_frame,
-                         .client = resolved_frame.surface_id().frame_sink_id().client_id()});
+  // Copied from a blank node: zeroing one in place is a string store, slow to start.
+  static constexpr PlanNode kBlank;
+  PlanNode& added = plan_nodes_.emplace_back(kBlank);
+  added.frame = &resolved_frame;
+  added.client = resolved_frame.surface_id().frame_sink_id().client_id();
   return node;
 }
 
@@ -114,19 +113,21 @@ void SurfaceAggregator::AddPlanEdges(uint32_t node) {
   Surface& surface = *frame.surface();
   // Copy requests decide which passes nothing shows but a copy draws.
   surface.TakeCopyOutputRequestsFromClient();
+  // Read once here, where the surface is at hand: the budgets need it twice.
+  plan_nodes_[node].arrival = surface.GetActiveFrameArrivalCost();
   std::vector<ResolvedPassData>& passes = frame.resolved_passes();
-  std::vector<bool>& may_draw = pass_may_draw_scratch_;
-  may_draw.assign(passes.size(), false);
+  std::vector<uint8_t>& may_draw = pass_may_draw_scratch_;
+  may_draw.assign(passes.size(), 0);
   // A pass draws only passes before it: one walk back reaches all that a drawn one draws.
   for (size_t i = passes.size(); i-- > 0;) {
     const ResolvedPassData& pass = passes[i];
-    if (pass.reached_from_root() || !pass.render_pass().copy_requests.empty()) may_draw[i] = true;
+    if (pass.reached_from_root() || !pass.render_pass().copy_requests.empty()) may_draw[i] = 1;
     if (!may_draw[i]) continue;
     for (const DrawQuad* quad : pass.embedding_quads()) {
       if (quad->material != DrawQuad::Material::kCompositorRenderPass) continue;
       const ResolvedPassData& drawn = frame.GetRenderPassDataById(
           CompositorRenderPassDrawQuad::MaterialCast(quad)->render_pass_id);
-      may_draw[static_cast<size_t>(&drawn - passes.data())] = true;
+      may_draw[static_cast<size_t>(&drawn - passes.data())] = 1;
     }
   }
   PlanNode& planned = plan_nodes_[node];
@@ -202,9 +203,14 @@ void SurfaceAggregator::DiscoverCopiedReferences() {
   std::sort(planned_ids_.begin(), planned_ids_.end(),
             [](const SurfaceId* a, const SurfaceId* b) { return *a < *b; });
   const auto add_references = [this](const Surface& surface) {
+    // Both in id order: each reference is searched for past the one before.
+    auto planned = planned_ids_.begin();
     for (const SurfaceId& id : surface.active_referenced_surfaces()) {
-      if (!IsPlannedId(id) && references_seen_.insert(id).second)
-        reference_work_list_.push_back(id);
+      planned = surface_aggregator_util::LowerBoundFrom(
+          planned, planned_ids_.end(), id,
+          [](const SurfaceId* planned_id, const SurfaceId& id) { return *planned_id < id; });
+      const bool is_planned = planned != planned_ids_.end() && **planned == id;
+      if (!is_planned && references_seen_.insert(id).second) reference_work_list_.push_back(id);
     }
   };
   for (const PlanNode& node : plan_nodes_) add_references(*node.frame->surface());
@@ -291,7 +297,7 @@ void SurfaceAggregator::DivideCapacity() {
     planned.uncut_instances = instances;
     if (owner == browser_client_id_ || instances == 0) continue;
     int64_t& demand = ClaimOf(planned).claim.demand;
-    demand = base::ClampAdd(demand, planned.frame->surface()->GetActiveFrameArrivalCost());
+    demand = base::ClampAdd(demand, planned.arrival);
     demand = base::ClampAdd(demand, time_scales_.Charge(owner, each));
   }
   DivideAmongClaims();
@@ -383,9 +389,8 @@ void SurfaceAggregator::WalkDraws() {
     // The first instance is the owner's, receiving the frame included.
     int64_t each = 0;
     if (owner_budget) {
-      const int64_t arrival = frame.surface()->GetActiveFrameArrivalCost();
-      owner_budget->arrival = base::ClampAdd(owner_budget->arrival, arrival);
-      owner_budget->spent = base::ClampAdd(owner_budget->spent, arrival);
+      owner_budget->arrival = base::ClampAdd(owner_budget->arrival, planned.arrival);
+      owner_budget->spent = base::ClampAdd(owner_budget->spent, planned.arrival);
       planned.held = owner_budget->held && KeepsDrawing(frame);
       // A held client's new surface shows the drawing kept of the surface it took over from:
       // moving to a new surface every frame buys no drawing.

@@ -115,11 +115,19 @@ gfx::Rect SurfaceAggregator::PrewalkSurface(ResolvedFrameData& resolved_frame,
 // Surfaces that the frame references without drawing them are walked so that their copy
 // requests are found; their damage does not count.
 void SurfaceAggregator::PrewalkReferencedSurfaces(const Surface& surface, PrewalkResult& result) {
+  // Both in id order: each reference is searched for past the one before, or found again where
+  // a walk of one added to the contained surfaces.
+  auto contained = contained_surfaces_.begin();
   for (const SurfaceId& referenced_id : surface.active_referenced_surfaces()) {
-    if (contained_surfaces_.contains(referenced_id)) continue;
+    contained = surface_aggregator_util::LowerBoundFrom(
+        contained, contained_surfaces_.end(), referenced_id,
+        [](const auto& entry, const SurfaceId& id) { return entry.first < id; });
+    if (contained != contained_surfaces_.end() && contained->first == referenced_id) continue;
     result.undrawn_surfaces.insert(referenced_id);
-    if (ResolvedFrameData* referenced = GetResolvedFrame(referenced_id))
+    if (ResolvedFrameData* referenced = GetResolvedFrame(referenced_id)) {
       PrewalkSurface(*referenced, nullptr, gfx::Rect(), result);
+      contained = contained_surfaces_.lower_bound(referenced_id);
+    }
   }
 }
 

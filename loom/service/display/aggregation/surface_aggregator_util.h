@@ -1,7 +1,9 @@
 #ifndef LOOM_SERVICE_DISPLAY_AGGREGATION_SURFACE_AGGREGATOR_UTIL_H_
 #define LOOM_SERVICE_DISPLAY_AGGREGATION_SURFACE_AGGREGATOR_UTIL_H_
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -65,6 +67,21 @@ inline std::optional<gfx::Rect> MovedByInverseWholeTranslation(const gfx::Transf
     return std::nullopt;
   }
   return gfx::Rect(left, top, rect.width(), rect.height());
+}
+
+// The first of the sorted [first, last) not less than `value`, found by steps that double from
+// `first` and a binary search within the last: next to `first`, as the next of a sorted list of
+// lookups mostly is, it costs a comparison or two, and far off no more than a binary search.
+template <typename Iterator, typename Value, typename Less>
+Iterator LowerBoundFrom(Iterator first, Iterator last, const Value& value, Less less) {
+  std::ptrdiff_t step = 1;
+  while (first != last && less(*first, value)) {
+    if (last - first <= step) return std::lower_bound(first + 1, last, value, less);
+    if (!less(first[step], value)) return std::lower_bound(first + 1, first + step, value, less);
+    first += step;
+    step *= 2;
+  }
+  return first;
 }
 
 // A transform that places many states, with its shape asked once for all their products.

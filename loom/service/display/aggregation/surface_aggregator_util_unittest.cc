@@ -1,7 +1,9 @@
 #include "loom/service/display/aggregation/surface_aggregator_util.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -101,6 +103,20 @@ TEST(ProductTest, GivesTheBitsOfTheFullProduct) {
     for (const Named& b : transforms) {
       SCOPED_TRACE(a.name + " x " + b.name);
       EXPECT_TRUE(SameBits(Product(a.transform, b.transform), a.transform * b.transform));
+    }
+  }
+}
+
+TEST(LowerBoundFromTest, FindsWhatALowerBoundFindsFromAnyStart) {
+  // Runs of equal values and gaps, with values below, between and above them all.
+  const std::vector<int> sorted = {1, 1, 2, 4, 4, 4, 7, 9, 10, 10, 13, 20, 21, 22, 30};
+  const auto less = [](int a, int b) { return a < b; };
+  for (size_t start = 0; start <= sorted.size(); ++start) {
+    const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(start);
+    for (int value = 0; value <= 31; ++value) {
+      EXPECT_EQ(LowerBoundFrom(first, sorted.end(), value, less),
+                std::lower_bound(first, sorted.end(), value, less))
+          << "from " << start << " for " << value;
     }
   }
 }
