@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -26,10 +27,6 @@ namespace {
 // Quads wait and are drawn together in bands on the raster pool's threads: a client's drawing is
 // this thread's CPU time and theirs on its draws.
 int64_t DrawNanoseconds() { return base::ThreadCpuNanoseconds() + base::HelpersCpuNanoseconds(); }
-
-}  // namespace
-
-namespace {
 
 // Whether the converter takes `pixels` in R, G, B, A order (else B, G, R, A), if it takes them
 // as they lie: a read into a premultiplied bitmap changes no colour of these.
