@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 #include "loom/service/debugger/loom_debugger.h"
@@ -13,7 +12,6 @@
 #include "platform/base/location.h"
 #include "platform/base/logging.h"
 #include "platform/base/metrics/histogram_macros.h"
-#include "platform/base/numerics/clamped_math.h"
 #include "platform/base/strings/stringprintf.h"
 #include "platform/base/trace_event/trace_event.h"
 #include "platform/cc/base/benchmark_instrumentation.h"
@@ -159,11 +157,7 @@ bool Display::DrawAndSwap(base::TimeTicks frame_time, base::TimeTicks expected_d
     aggregator_->SetFrameInterval(expected_display_time - frame_time);
     frame = aggregator_->Aggregate(root_surface_id_, expected_display_time, display_transform,
                                    target_damage, draw_trace_id_);
-    // Twice the plan's limit: it bounds what each client pays, and content that another client
-    // pays to show again is drawn as its owner's. No plan made, no limit.
-    const int64_t redraw_limit = aggregator_->redraw_limit();
-    renderer_->SetMostPricedPerClient(redraw_limit > 0 ? base::ClampMul(redraw_limit, int64_t{2})
-                                                       : std::numeric_limits<int64_t>::max());
+    renderer_->SetMostPricedPerClient(aggregator_->most_priced_drawing_per_client());
     VLOG(3) << "Post-aggregation\n" << frame.ToString();
   }
   DebugDrawFrame(frame);

@@ -139,7 +139,7 @@ class Output {
   virtual const char* name() const = 0;
   virtual const client_frame_cost::Weights& weights() const = 0;
   virtual DisplayResourceProvider* provider() = 0;
-  virtual const DirectRenderer* renderer() = 0;
+  virtual DirectRenderer* renderer() = 0;
   // A texture of `size` all `color`, as a client lends it under `id`.
   virtual TransferableResource Lend(const gfx::Size& size, SkColor color, ResourceId id) = 0;
   // Draws and presents the frame; its pixels, top row first.
@@ -164,7 +164,7 @@ class SoftwareOutput : public Output {
     return client_frame_cost::kSoftwareWeights;
   }
   DisplayResourceProvider* provider() override { return &rig_.resource_provider(); }
-  const DirectRenderer* renderer() override { return &rig_.renderer(); }
+  DirectRenderer* renderer() override { return &rig_.renderer(); }
   TransferableResource Lend(const gfx::Size& size, SkColor color, ResourceId id) override {
     base::MappedReadOnlyRegion shm =
         base::ReadOnlySharedMemoryRegion::Create(static_cast<size_t>(size.GetArea()) * 4u);
@@ -200,7 +200,7 @@ class SkiaOutput : public Output {
     return client_frame_cost::kSkiaWeights;
   }
   DisplayResourceProvider* provider() override { return &rig_.resource_provider(); }
-  const DirectRenderer* renderer() override { return &rig_.renderer(); }
+  DirectRenderer* renderer() override { return &rig_.renderer(); }
   TransferableResource Lend(const gfx::Size& size, SkColor color, ResourceId id) override {
     TransferableResource resource;
     resource.id = id;
@@ -223,11 +223,13 @@ class SkiaOutput : public Output {
 class Scene {
  public:
   Scene(const Row& row, Output& output, base::TimeDelta interval)
-      : row_(row), aggregator_(&manager_, output.provider(), false, false) {
+      : row_(row),
+        renderer_(*output.renderer()),
+        aggregator_(&manager_, output.provider(), false, false) {
     aggregator_.SetCostWeights(output.weights());
     aggregator_.SetFrameInterval(interval);
     aggregator_.SetKeptDrawingQuery(
-        base::BindRepeating(&DirectRenderer::HasKeptDrawing, base::Unretained(output.renderer())));
+        base::BindRepeating(&DirectRenderer::HasKeptDrawing, base::Unretained(&renderer_)));
     browser_ = Create(0, row.display);
     uint32_t next_id = 1;
     for (size_t client = 0; client < row.cells.size(); ++client) {
@@ -259,6 +261,8 @@ class Scene {
     Submit(browser_.surface, BrowserFrame());
     AggregatedFrame aggregated = aggregator_.Aggregate(browser_.id, base::TimeTicks::Now(),
                                                        gfx::OVERLAY_TRANSFORM_NONE, gfx::Rect(), 1);
+    // As the display holds its renderer to the plan.
+    renderer_.SetMostPricedPerClient(aggregator_.most_priced_drawing_per_client());
     for (size_t client = 0; client < clients_.size(); ++client) {
       const Client& made = clients_[client];
       if (!aggregator_.ShowedKeptDrawingOf(made.id))
@@ -380,6 +384,7 @@ class Scene {
   }
 
   const Row& row_;
+  DirectRenderer& renderer_;
   RecordingSurfaceManagerDelegate delegate_;
   SurfaceManager manager_{&delegate_, std::nullopt, nullptr};
   SurfaceAggregator aggregator_;
@@ -694,7 +699,7 @@ class HonestHeavyPagesTest : public GLRendererGLTest {
       return client_frame_cost::kGLWeights;
     }
     DisplayResourceProvider* provider() override { return test_.provider_.get(); }
-    const DirectRenderer* renderer() override { return test_.renderer_.get(); }
+    DirectRenderer* renderer() override { return test_.renderer_.get(); }
     TransferableResource Lend(const gfx::Size& size, SkColor color, ResourceId id) override {
       return test_.LendGL(size, color, id);
     }

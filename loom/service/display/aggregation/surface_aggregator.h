@@ -2,6 +2,7 @@
 #define LOOM_SERVICE_DISPLAY_AGGREGATION_SURFACE_AGGREGATOR_H_
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "platform/base/callback.h"
 #include "platform/base/containers/flat_map.h"
 #include "platform/base/containers/flat_set.h"
+#include "platform/base/numerics/clamped_math.h"
 #include "platform/base/sequence_checker.h"
 #include "platform/base/time/time.h"
 #include "platform/frame/begin_frame/begin_frame_args.h"
@@ -139,6 +141,13 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   int64_t cost_capacity() const { return cost_capacity_; }
   // What one client's frames may cost in one aggregation before the rest is left out.
   int64_t redraw_limit() const { return redraw_limit_; }
+  // What a renderer may draw of one client's content in the frame, priced as drawn: twice the
+  // redraw limit, which bounds what each client pays, while content another client pays to show
+  // again is drawn as its owner's. No plan made, no limit.
+  int64_t most_priced_drawing_per_client() const {
+    return redraw_limit_ > 0 ? base::ClampMul(redraw_limit_, int64_t{2})
+                             : std::numeric_limits<int64_t>::max();
+  }
   // How often the display draws: the capacity holds a frame's time.
   void SetFrameInterval(base::TimeDelta interval) {
     frame_interval_ = interval.is_positive() ? interval : BeginFrameArgs::DefaultInterval();

@@ -1,6 +1,7 @@
 #include "loom/service/display/renderer/direct_renderer.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -52,6 +53,21 @@ class DirectRendererTest : public testing::Test {
     renderer_->DrawFrame(passes, 1.0f, viewport, gfx::DisplayColorSpaces(), {});
     EXPECT_TRUE(passes->empty());
     return std::exchange(log_, {});
+  }
+
+  // Draws one root pass: what `greedy` adds as client 3's, then a quad of client 4's over the
+  // viewport in `other`'s state, which is drawn whatever client 3 spent; returns the calls.
+  std::vector<std::string> DrawBesideAnotherClient(
+      const std::function<void(AggregatedRenderPass*)>& greedy, const TestQuadState& other = {}) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root = AddRenderPass(&passes, 1, kViewportRect, kViewportRect);
+    root->NoteQuadOwner(3);
+    greedy(root);
+    root->NoteQuadOwner(4);
+    Named(AddSolidQuad(root, kViewportRect, other), "other");
+    std::vector<std::string> calls = Draw(&passes);
+    EXPECT_THAT(calls, testing::Contains("Draw(other)"));
+    return calls;
   }
 
   template <typename Quad>
@@ -345,23 +361,20 @@ TEST_F(DirectRendererTest, AClientsSortingContextsCoverABoundedAreaAFrame) {
                         {"a greedy client", kMost + 5, 1, kMost}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    AggregatedRenderPassList passes;
-    AggregatedRenderPass* root = AddRenderPass(&passes, 1, kViewportRect, kViewportRect);
-    root->NoteQuadOwner(3);
     // Parallel planes as large as the display, each in front of the one before.
-    for (int i = 0; i < c.planes; ++i) {
-      gfx::Transform nearer;
-      nearer.Translate3d(0, 0, i);
-      const gfx::Rect plane(-kViewport.width() * (c.sides - 1) / 2,
-                            -kViewport.height() * (c.sides - 1) / 2, kViewport.width() * c.sides,
-                            kViewport.height() * c.sides);
-      Named(AddSolidQuad(root, plane, {.transform = nearer, .sorting_context_id = 1}), "plane");
-    }
-    root->NoteQuadOwner(4);
-    Named(AddSolidQuad(root, kViewportRect, {.sorting_context_id = 2}), "other");
-    const std::vector<std::string> calls = Draw(&passes);
+    const auto planes = [&](AggregatedRenderPass* root) {
+      for (int i = 0; i < c.planes; ++i) {
+        gfx::Transform nearer;
+        nearer.Translate3d(0, 0, i);
+        const gfx::Rect plane(-kViewport.width() * (c.sides - 1) / 2,
+                              -kViewport.height() * (c.sides - 1) / 2, kViewport.width() * c.sides,
+                              kViewport.height() * c.sides);
+        Named(AddSolidQuad(root, plane, {.transform = nearer, .sorting_context_id = 1}), "plane");
+      }
+    };
+    const std::vector<std::string> calls =
+        DrawBesideAnotherClient(planes, {.sorting_context_id = 2});
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Draw(plane)"), c.drawn);
-    EXPECT_THAT(calls, testing::Contains("Draw(other)"));
   }
 }
 
@@ -383,17 +396,13 @@ TEST_F(DirectRendererTest, AClientsQuadsBlendedWithTheirBackdropAreBoundedAFrame
       {"blending with coefficients only", kMost + 5, SkBlendMode::kScreen, kMost + 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    AggregatedRenderPassList passes;
-    AggregatedRenderPass* root = AddRenderPass(&passes, 1, kViewportRect, kViewportRect);
-    root->NoteQuadOwner(3);
-    for (int i = 0; i < c.quads; ++i)
-      Named(AddSolidQuad(root, gfx::Rect(i % 100, i / 100 % 100, 1, 1), {.blend_mode = c.mode}),
-            "blended");
-    root->NoteQuadOwner(4);
-    Named(AddSolidQuad(root, kViewportRect, {.blend_mode = c.mode}), "other");
-    const std::vector<std::string> calls = Draw(&passes);
+    const auto blended = [&](AggregatedRenderPass* root) {
+      for (int i = 0; i < c.quads; ++i)
+        Named(AddSolidQuad(root, gfx::Rect(i % 100, i / 100 % 100, 1, 1), {.blend_mode = c.mode}),
+              "blended");
+    };
+    const std::vector<std::string> calls = DrawBesideAnotherClient(blended, {.blend_mode = c.mode});
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Draw(blended)"), c.drawn);
-    EXPECT_THAT(calls, testing::Contains("Draw(other)"));
   }
 }
 
@@ -418,21 +427,18 @@ TEST_F(DirectRendererTest, AClientsQuadsArePricedAsDrawnAndBoundedAFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    AggregatedRenderPassList passes;
-    AggregatedRenderPass* root = AddRenderPass(&passes, 1, kViewportRect, kViewportRect);
-    Named(AddSolidQuad(root, kViewportRect), "browser");
-    root->NoteQuadOwner(3);
-    // Scaled, each fills the viewport; unscaled, a pixel.
-    const gfx::Rect rect = c.transform.IsIdentity() ? gfx::Rect(1, 1) : gfx::Rect(10, 10);
-    for (int i = 0; i < c.quads; ++i)
-      Named(AddSolidQuad(root, rect, {.transform = c.transform}), "client");
-    root->NoteQuadOwner(4);
-    Named(AddSolidQuad(root, kViewportRect), "other");
-    root->NoteQuadOwner(std::nullopt);
-    for (int i = 0; i < 4; ++i) Named(AddSolidQuad(root, kViewportRect), "browser");
-    const std::vector<std::string> calls = Draw(&passes);
+    const auto client = [&](AggregatedRenderPass* root) {
+      // The browser's, past the limit themselves.
+      root->NoteQuadOwner(std::nullopt);
+      for (int i = 0; i < 5; ++i) Named(AddSolidQuad(root, kViewportRect), "browser");
+      root->NoteQuadOwner(3);
+      // Scaled, each fills the viewport; unscaled, a pixel.
+      const gfx::Rect rect = c.transform.IsIdentity() ? gfx::Rect(1, 1) : gfx::Rect(10, 10);
+      for (int i = 0; i < c.quads; ++i)
+        Named(AddSolidQuad(root, rect, {.transform = c.transform}), "client");
+    };
+    const std::vector<std::string> calls = DrawBesideAnotherClient(client);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Draw(client)"), c.drawn);
-    EXPECT_THAT(calls, testing::Contains("Draw(other)"));
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Draw(browser)"), 5);
   }
 }
