@@ -98,6 +98,13 @@ QuadCoverage::QuadCoverage(const SkPoint points[4], const bool aa[4], const SkIR
     a_[i] = -dy / len * sign;
     b_[i] = dx / len * sign;
     c_[i] = -(a_[i] * a.fX + b_[i] * a.fY);
+    if (a_[i] != 0) {
+      // Where along a row the distance reaches each threshold, as x of a pixel, not its centre.
+      const double full_at = aa[i] ? 0.5 : 0.0;
+      const double none_at = aa[i] ? -0.5 : 0.0;
+      row_bounds_[i] = {(full_at - c_[i]) / a_[i] - 0.5, (none_at - c_[i]) / a_[i] - 0.5,
+                        -double(b_[i]) / a_[i]};
+    }
   }
   SkRect r;
   r.setBounds(p, 4);
@@ -106,17 +113,82 @@ QuadCoverage::QuadCoverage(const SkPoint points[4], const bool aa[4], const SkIR
   bounds_ = bounds;
 }
 
-bool QuadCoverage::Row(int y, int x0, int x1, uint8_t* out) const {
-  float cy = float(y) + 0.5f;
-  for (int x = x0; x < x1; ++x) {
-    float cx = float(x) + 0.5f;
-    float c = 1;
-    for (int i = 0; i < 4 && c > 0; ++i) {
-      float d = a_[i] * cx + b_[i] * cy + c_[i];
-      c *= aa_[i] ? std::clamp(d + 0.5f, 0.0f, 1.0f) : (d >= 0 ? 1.0f : 0.0f);
-    }
-    out[x - x0] = ToCoverage(c);
+void QuadCoverage::Pixels(float cy, int x0, int from, int to, uint8_t* out) const {
+  for (int x = from; x < to; ++x) {
+    const float cx = float(x) + 0.5f;
+    // No early out once a factor is 0: the product stays 0, and the loop vectorizes.
+    out[x - x0] =
+        ToCoverage(Factor(0, cx, cy) * Factor(1, cx, cy) * Factor(2, cx, cy) * Factor(3, cx, cy));
   }
+}
+
+QuadCoverage::Spans QuadCoverage::RowSpans(float cy, int x0, int x1) const {
+  // Each edge's distance is monotonic along a row, so it fully covers a half-row and leaves out
+  // another. Found in doubles with a pixel to spare, each bound is then checked on the same
+  // arithmetic the pixels use; a bound that fails the check gives way to pixels worked out one
+  // by one, which is slower but the same.
+  Spans s{x0, x1, x0, x1};
+  int lo_edge = -1;
+  int hi_edge = -1;
+  const double lowest = double(x0) - 2;
+  const double highest = double(x1) + 2;
+  for (int i = 0; i < 4; ++i) {
+    const RowBounds& r = row_bounds_[i];
+    if (a_[i] == 0) {
+      const float f = Factor(i, float(x0) + 0.5f, cy);
+      if (f == 0) return {x0, x0, x0, x0};
+      if (f < 1) s.full_hi = x0;
+      continue;
+    }
+    const double full = std::clamp(r.full + r.step * cy, lowest, highest);
+    const double none = std::clamp(r.none + r.step * cy, lowest, highest);
+    if (a_[i] > 0) {
+      s.full_lo = std::max(s.full_lo, int(std::ceil(full)) + 1);
+      const int lo = int(std::floor(none)) - 1;
+      if (lo > s.covered_lo) s.covered_lo = lo, lo_edge = i;
+    } else {
+      s.full_hi = std::min(s.full_hi, int(std::floor(full)));
+      const int hi = int(std::ceil(none)) + 1;
+      if (hi < s.covered_hi) s.covered_hi = hi, hi_edge = i;
+    }
+  }
+  s.covered_lo = std::min(s.covered_lo, x1);
+  s.covered_hi = std::max(s.covered_hi, x0);
+  if (s.covered_lo > x0 && Factor(lo_edge, float(s.covered_lo - 1) + 0.5f, cy) != 0) {
+    s.covered_lo = x0;
+  }
+  if (s.covered_hi < x1 && Factor(hi_edge, float(s.covered_hi) + 0.5f, cy) != 0) {
+    s.covered_hi = x1;
+  }
+  s.covered_hi = std::max(s.covered_hi, s.covered_lo);
+  s.full_lo = std::max(s.full_lo, s.covered_lo);
+  s.full_hi = std::min(s.full_hi, s.covered_hi);
+  if (s.full_lo < s.full_hi) {
+    // An edge leaves least of the span at the end it rises from; one parallel to the rows
+    // leaves all of it, or the span is empty.
+    const float lo_x = float(s.full_lo) + 0.5f;
+    const float hi_x = float(s.full_hi - 1) + 0.5f;
+    for (int i = 0; i < 4; ++i) {
+      if (a_[i] != 0 && Factor(i, a_[i] > 0 ? lo_x : hi_x, cy) != 1) {
+        s.full_lo = s.full_hi = s.covered_hi;
+        break;
+      }
+    }
+  } else {
+    s.full_lo = s.full_hi = s.covered_hi;
+  }
+  return s;
+}
+
+bool QuadCoverage::Row(int y, int x0, int x1, uint8_t* out) const {
+  const float cy = float(y) + 0.5f;
+  const Spans s = RowSpans(cy, x0, x1);
+  if (s.full_lo == x0 && s.full_hi == x1) return false;
+  std::fill(out, out + (s.covered_lo - x0), 0);
+  Pixels(cy, x0, s.covered_lo, s.full_lo, out);
+  std::fill(out + (s.full_lo - x0), out + (s.full_hi - x0), 255);
+  Pixels(cy, x0, s.full_hi, s.covered_hi, out);
+  std::fill(out + (s.covered_hi - x0), out + (x1 - x0), 0);
   return true;
 }
 

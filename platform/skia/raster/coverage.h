@@ -1,6 +1,7 @@
 #ifndef PLATFORM_SKIA_RASTER_COVERAGE_H_
 #define PLATFORM_SKIA_RASTER_COVERAGE_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -85,11 +86,36 @@ class QuadCoverage final : public Coverage {
   bool Row(int y, int x0, int x1, uint8_t* out) const override;
 
  private:
+  // Of a row: [covered_lo, covered_hi) holds every pixel covered at all, and [full_lo, full_hi)
+  // within it only fully covered ones.
+  struct Spans {
+    int covered_lo;
+    int covered_hi;
+    int full_lo;
+    int full_hi;
+  };
+  Spans RowSpans(float cy, int x0, int x1) const;
+  // What edge i leaves of a pixel centred at (cx, cy).
+  float Factor(int i, float cx, float cy) const {
+    const float d = a_[i] * cx + b_[i] * cy + c_[i];
+    return aa_[i] ? std::clamp(d + 0.5f, 0.0f, 1.0f) : (d >= 0 ? 1.0f : 0.0f);
+  }
+  // Pixels [from, to) of the row whose coverage starts at x0, one by one.
+  void Pixels(float cy, int x0, int from, int to, uint8_t* out) const;
+
   // Edge lines as a*x + b*y + c, positive inside, |(a, b)| = 1.
   float a_[4];
   float b_[4];
   float c_[4];
   bool aa_[4];
+  // For an edge not parallel to the rows: the pixel x at which its distance leaves a pixel
+  // whole, and none of it, on the row whose centre is at y 0, and how far both move a row.
+  struct RowBounds {
+    double full = 0;
+    double none = 0;
+    double step = 0;
+  };
+  RowBounds row_bounds_[4];
 };
 
 // The device-space polygons of a path: each contour closed, curves flattened.
