@@ -1,5 +1,7 @@
 #include "platform/skia/sk_bitmap.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -11,6 +13,36 @@ namespace {
 constexpr size_t kMaxAllocationBytes = size_t{1} << 32;
 
 void FreePixels(void* pixels, void*) { std::free(pixels); }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer watches the heap's buffers, not mappings of our own.
+constexpr bool kMapsLargeBuffers = false;
+#else
+constexpr bool kMapsLargeBuffers = true;
+#endif
+// A target larger than the heap ever keeps (32 MiB, glibc's highest mapping threshold: a 4K
+// target or more), made when a pass first needs it, is mapped on its own and faulted in as it is
+// first drawn; in 4 KiB pages that costs more than drawing it. Asking for huge pages, it is
+// faulted in hundreds of times fewer; where the system grants none, it costs what the heap's own
+// mapping would.
+constexpr size_t kMappedFromBytes = size_t{32} << 20;
+
+void UnmapPixels(void* pixels, void* size) { munmap(pixels, reinterpret_cast<size_t>(size)); }
+
+// Zeroed pixels and how to free them; null when there is no memory.
+void* AllocateZeroed(size_t size, SkPixelRef::ReleaseProc* release, void** context) {
+  if (kMapsLargeBuffers && size >= kMappedFromBytes) {
+    void* pixels = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pixels == MAP_FAILED) return nullptr;
+    madvise(pixels, size, MADV_HUGEPAGE);
+    *release = &UnmapPixels;
+    *context = reinterpret_cast<void*>(size);
+    return pixels;
+  }
+  *release = &FreePixels;
+  *context = nullptr;
+  return std::calloc(size, 1);
+}
 
 // Whether `info` with `row_bytes` describes a buffer this process can address.
 bool ValidShape(const SkImageInfo& info, size_t row_bytes) {
@@ -68,12 +100,14 @@ bool SkBitmap::tryAllocPixels(const SkImageInfo& info, size_t row_bytes) {
     reset();
     return false;
   }
-  void* pixels = std::calloc(size, 1);
+  SkPixelRef::ReleaseProc release = nullptr;
+  void* context = nullptr;
+  void* pixels = AllocateZeroed(size, &release, &context);
   if (!pixels) {
     reset();
     return false;
   }
-  pixel_ref_ = sk_make_sp<SkPixelRef>(width(), height(), pixels, row_bytes_, &FreePixels, nullptr);
+  pixel_ref_ = sk_make_sp<SkPixelRef>(width(), height(), pixels, row_bytes_, release, context);
   UpdatePixmap();
   return true;
 }

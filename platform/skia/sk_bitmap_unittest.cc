@@ -52,6 +52,25 @@ TEST(SkBitmapTest, SubsetsShareThePixelsAndTheirImmutability) {
   EXPECT_TRUE(subset.isImmutable());
 }
 
+// Small buffers come from the heap and targets of many megabytes are mapped on their own; each
+// starts transparent, holds what is written at its far corner, and is given back with its last
+// holder, again and again.
+TEST(SkBitmapTest, AllocatedPixelsStartClearAndHoldTheirWholeArea) {
+  for (const auto& [width, height] : {std::pair{3, 5}, std::pair{4096, 4096}, std::pair{5000, 1}}) {
+    for (int round = 0; round < 3; ++round) {
+      SkBitmap bitmap;
+      ASSERT_TRUE(bitmap.tryAllocN32Pixels(width, height)) << width << " x " << height;
+      EXPECT_EQ(bitmap.getColor(0, 0), SK_ColorTRANSPARENT);
+      EXPECT_EQ(bitmap.getColor(width - 1, height - 1), SK_ColorTRANSPARENT);
+      SkBitmap subset;
+      ASSERT_TRUE(bitmap.extractSubset(&subset, SkIRect::MakeXYWH(width - 1, height - 1, 1, 1)));
+      bitmap.reset();
+      subset.eraseColor(SK_ColorGREEN);
+      EXPECT_EQ(subset.getColor(0, 0), SK_ColorGREEN);
+    }
+  }
+}
+
 TEST(SkPixmapTest, ScalePixelsLinearAtExactScales) {
   // 4x1 premultiplied greys 0, 100, 200, 250 in every channel.
   std::vector<uint32_t> src = {0xFF000000, 0xFF646464, 0xFFC8C8C8, 0xFFFAFAFA};
