@@ -184,6 +184,36 @@ TEST(SkImageFilterTest, ClampedBlurEqualsRepeatingTheEdgeRows) {
   }
 }
 
+// Rows and columns are blurred several at a time, grouped by where they fall in the output.
+// More transparent output above and to the left moves every line to another place in its group,
+// or out of groups, and must change no pixel: each line is blurred as if alone.
+TEST(SkImageFilterTest, BlurGivesEachLineTheSamePixelsWhereverItIsGrouped) {
+  const SkBitmap src = Pattern(61, 45);
+  for (const float sigma : {1.3f, 4.0f}) {
+    const int reach = skia_raster::BlurReach(sigma);
+    const SkIRect whole = SkIRect::MakeLTRB(-reach, -reach, 61 + reach, 45 + reach);
+    SkBitmap reference;
+    ASSERT_TRUE(reference.tryAllocN32Pixels(whole.width(), whole.height()));
+    ASSERT_TRUE(skia_raster::GaussianBlur(src.pixmap(), {0, 0}, sigma, sigma, SkTileMode::kDecal,
+                                          whole, &reference));
+    for (const auto& [left, up] : {std::pair{3, 5}, std::pair{1, 0}, std::pair{0, 7}}) {
+      const SkIRect more =
+          SkIRect::MakeLTRB(whole.fLeft - left, whole.fTop - up, whole.fRight, whole.fBottom);
+      SkBitmap moved;
+      ASSERT_TRUE(moved.tryAllocN32Pixels(more.width(), more.height()));
+      ASSERT_TRUE(skia_raster::GaussianBlur(src.pixmap(), {0, 0}, sigma, sigma, SkTileMode::kDecal,
+                                            more, &moved));
+      for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) {
+          ASSERT_EQ(*reference.getAddr32(x, y), *moved.getAddr32(x + left, y + up))
+              << "sigma " << sigma << ", moved by " << left << ", " << up << " at " << x << ", "
+              << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(SkImageFilterTest, OffsetComposeAndLocalMatrix) {
   SkBitmap src = Pattern(8, 8);
   SkBitmap moved = Apply(src,

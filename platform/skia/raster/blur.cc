@@ -1,5 +1,7 @@
 #include "platform/skia/raster/blur.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -70,48 +72,125 @@ Kernel MakeKernel(float sigma) {
   return k;
 }
 
-// Blurs `line` (length n + 2 * reach) into `out` (length n).
-void BlurLine(const Kernel& k, std::vector<Px4>& line, std::vector<Px4>& scratch, Px4* out, int n) {
+// Lines are blurred kLines at a time, side by side: position i of every line holds the four
+// channels of each line in turn, so that a pass's running sums move through memory in order and
+// in vectors, and a column pass reads and writes whole rows.
+constexpr int kLines = 8;
+
+// The exact kernel over `in` into n positions of `out`, a pixel each, in SSE2 vectors as every
+// x86-64 machine has: one pixel's channels side by side.
+void KernelPass(const std::vector<float>& weights, const float* in, float* out, int n) {
+  for (int i = 0; i < n; ++i) {
+    __m128 acc = _mm_setzero_ps();
+    for (size_t t = 0; t < weights.size(); ++t) {
+      acc = _mm_add_ps(acc,
+                       _mm_mul_ps(_mm_loadu_ps(in + (size_t(i) + t) * 4), _mm_set1_ps(weights[t])));
+    }
+    _mm_storeu_ps(out + size_t(i) * 4, acc);
+  }
+}
+
+// One box pass over `in` into `out_len` positions of `out`, a pixel each.
+void BoxPass(const Box& box, const float* in, float* out, int out_len) {
+  const int r = box.radius;
+  const int span = r + 1;  // the box reaches this far, edge weights included
+  const __m128 edge = _mm_set1_ps(box.edge);
+  const __m128 scale = _mm_set1_ps(1.0f / (float(2 * r + 1) + 2 * box.edge));
+  // Running sums in double: they add and remove the same values many times.
+  __m128d low = _mm_setzero_pd();
+  __m128d high = _mm_setzero_pd();
+  const auto add = [&](const float* at) {
+    const __m128 v = _mm_loadu_ps(at);
+    low = _mm_add_pd(low, _mm_cvtps_pd(v));
+    high = _mm_add_pd(high, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+  };
+  for (int i = 1; i < 2 * r + 1; ++i) add(in + size_t(i) * 4);
+  for (int i = 0; i < out_len; ++i) {
+    // Output i is centred on in[i + span]; the full-weight window is [i + 1, i + 2r + 1].
+    add(in + size_t(i + 2 * r + 1) * 4);
+    const __m128 sum = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+    const __m128 ends =
+        _mm_add_ps(_mm_loadu_ps(in + size_t(i) * 4), _mm_loadu_ps(in + size_t(i + 2 * span) * 4));
+    _mm_storeu_ps(out + size_t(i) * 4, _mm_mul_ps(_mm_add_ps(sum, _mm_mul_ps(edge, ends)), scale));
+    const __m128 leave = _mm_loadu_ps(in + size_t(i + 1) * 4);
+    low = _mm_sub_pd(low, _mm_cvtps_pd(leave));
+    high = _mm_sub_pd(high, _mm_cvtps_pd(_mm_movehl_ps(leave, leave)));
+  }
+}
+
+// The same two passes over kLines lines side by side in AVX2 vectors. In both, each lane sees
+// the operations a line blurred alone in floats and doubles would, in the same order, so gives
+// the same bits.
+constexpr size_t kStride = 4 * kLines;
+
+[[gnu::target("avx2")]] void KernelPassAvx2(const std::vector<float>& weights, const float* in,
+                                            float* out, int n) {
+  for (int i = 0; i < n; ++i) {
+    __m256 acc[kStride / 8];
+    for (__m256& a : acc) a = _mm256_setzero_ps();
+    for (size_t t = 0; t < weights.size(); ++t) {
+      const float* p = in + (size_t(i) + t) * kStride;
+      const __m256 w = _mm256_set1_ps(weights[t]);
+      for (size_t v = 0; v < kStride / 8; ++v) {
+        acc[v] = _mm256_add_ps(acc[v], _mm256_mul_ps(_mm256_loadu_ps(p + 8 * v), w));
+      }
+    }
+    for (size_t v = 0; v < kStride / 8; ++v)
+      _mm256_storeu_ps(out + size_t(i) * kStride + 8 * v, acc[v]);
+  }
+}
+
+[[gnu::target("avx2")]] void BoxPassAvx2(const Box& box, const float* in, float* out, int out_len) {
+  const int r = box.radius;
+  const int span = r + 1;
+  const __m128 edge = _mm_set1_ps(box.edge);
+  const __m128 scale = _mm_set1_ps(1.0f / (float(2 * r + 1) + 2 * box.edge));
+  __m256d sum[kStride / 4];
+  for (__m256d& s : sum) s = _mm256_setzero_pd();
+  for (int i = 1; i < 2 * r + 1; ++i) {
+    for (size_t v = 0; v < kStride / 4; ++v) {
+      sum[v] =
+          _mm256_add_pd(sum[v], _mm256_cvtps_pd(_mm_loadu_ps(in + size_t(i) * kStride + 4 * v)));
+    }
+  }
+  for (int i = 0; i < out_len; ++i) {
+    const float* enter = in + size_t(i + 2 * r + 1) * kStride;
+    const float* first = in + size_t(i) * kStride;
+    const float* last = in + size_t(i + 2 * span) * kStride;
+    const float* leave = in + size_t(i + 1) * kStride;
+    // Unrolled, the sums stay in registers.
+#pragma GCC unroll 8
+    for (size_t v = 0; v < kStride / 4; ++v) {
+      sum[v] = _mm256_add_pd(sum[v], _mm256_cvtps_pd(_mm_loadu_ps(enter + 4 * v)));
+      const __m128 ends = _mm_add_ps(_mm_loadu_ps(first + 4 * v), _mm_loadu_ps(last + 4 * v));
+      const __m128 blurred =
+          _mm_mul_ps(_mm_add_ps(_mm256_cvtpd_ps(sum[v]), _mm_mul_ps(edge, ends)), scale);
+      _mm_storeu_ps(out + size_t(i) * kStride + 4 * v, blurred);
+      sum[v] = _mm256_sub_pd(sum[v], _mm256_cvtps_pd(_mm_loadu_ps(leave + 4 * v)));
+    }
+  }
+}
+
+// Blurs `line` (n + 2 * reach positions of `count` pixels: 1, or kLines where the machine has
+// AVX2) into `out` (n positions), using `scratch` (as long as `line`) and `line` itself between
+// box passes.
+void BlurSideBySide(const Kernel& k, int count, float* line, float* scratch, float* out, int n) {
+  const bool side_by_side = count == kLines;
   if (k.reach == 0) {
-    std::copy(line.begin(), line.begin() + n, out);
+    std::copy(line, line + size_t(n) * 4 * size_t(count), out);
     return;
   }
   if (!k.weights.empty()) {
-    for (int i = 0; i < n; ++i) {
-      float acc[4] = {0, 0, 0, 0};
-      for (size_t t = 0; t < k.weights.size(); ++t) {
-        const Px4& p = line[size_t(i) + t];
-        for (int c = 0; c < 4; ++c) acc[c] += p.c[c] * k.weights[t];
-      }
-      for (int c = 0; c < 4; ++c) out[i].c[c] = acc[c];
-    }
-    return;
+    return (side_by_side ? KernelPassAvx2 : KernelPass)(k.weights, line, out, n);
   }
   int len = n + 2 * k.reach;
-  std::vector<Px4>* in = &line;
-  std::vector<Px4>* dst = &scratch;
+  float* in = line;
+  float* dst = scratch;
   for (int pass = 0; pass < kPasses; ++pass) {
     const Box& box = k.boxes[pass];
-    int r = box.radius;
-    int span = r + 1;  // the box reaches this far, edge weights included
-    int out_len = len - 2 * span;
-    float edge = box.edge;
-    float scale = 1.0f / (float(2 * r + 1) + 2 * edge);
-    // Running sums in double: they add and remove the same values many times.
-    double sum[4] = {0, 0, 0, 0};
-    const Px4* s = in->data();
-    Px4* d = pass == kPasses - 1 ? out : dst->data();
-    for (int i = 1; i < 2 * r + 1; ++i) {
-      for (int c = 0; c < 4; ++c) sum[c] += s[i].c[c];
-    }
-    for (int i = 0; i < out_len; ++i) {
-      // Output i is centred on s[i + span]; the full-weight window is [i + 1, i + 2r + 1].
-      for (int c = 0; c < 4; ++c) {
-        sum[c] += s[i + 2 * r + 1].c[c];
-        d[i].c[c] = (float(sum[c]) + edge * (s[i].c[c] + s[i + 2 * span].c[c])) * scale;
-        sum[c] -= s[i + 1].c[c];
-      }
-    }
+    const int out_len = len - 2 * (box.radius + 1);
+    float* d = pass == kPasses - 1 ? out : dst;
+    (side_by_side ? BoxPassAvx2 : BoxPass)(box, in, d, out_len);
     len = out_len;
     std::swap(in, dst);
   }
@@ -165,6 +244,96 @@ uint32_t Store(const Px4& p) {
          std::min(byte(p.c[0]), a);
 }
 
+void StorePx4(const Px4& p, float* at) { std::copy(p.c, p.c + 4, at); }
+Px4 LoadPx4(const float* at) { return {{at[0], at[1], at[2], at[3]}}; }
+
+// A band's buffers for lines blurred side by side: `positions` in, `n` out.
+struct Lines {
+  Lines(size_t positions, int n)
+      : line(positions * 4 * kLines), scratch(line.size()), out(size_t(n) * 4 * kLines) {}
+  // Position i of a group of `count` lines.
+  float* At(size_t i, int count) { return &line[i * 4 * size_t(count)]; }
+  const float* OutAt(int i, int count) const { return &out[size_t(i) * 4 * size_t(count)]; }
+
+  std::vector<float> line;
+  std::vector<float> scratch;
+  std::vector<float> out;
+};
+
+// Moving a position of kLines lines between pixels and the lanes a pass blurs: the same bits
+// as Load, ToFixed, FromFixed and Store give each pixel.
+[[gnu::target("avx2")]] void PixelsToLanesAvx2(const uint32_t* const* rows, int64_t x,
+                                               float* lanes) {
+  alignas(32) uint32_t pixels[kLines] = {};
+  if (x >= 0) {
+    for (int j = 0; j < kLines; ++j) pixels[j] = rows[j][x];
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+  for (int k = 0; k < 4; ++k) {
+    const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + 8 * k));
+    _mm256_storeu_ps(lanes + 8 * k, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(eight)));
+  }
+}
+
+// Rounded and clamped to [0, 255] as ToFixed and Store round.
+[[gnu::target("avx2")]] inline __m256i Rounded(__m256 v, __m256 scale) {
+  const __m256 clamped = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255));
+  return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(clamped, scale), _mm256_set1_ps(0.5f)));
+}
+
+[[gnu::target("avx2")]] void LanesToFixedAvx2(const float* lanes, Fixed4* const* rows, int x) {
+  const __m256 scale = _mm256_set1_ps(256);
+  for (int half = 0; half < 2; ++half) {
+    const __m256i a = Rounded(_mm256_loadu_ps(lanes + 16 * half), scale);
+    const __m256i b = Rounded(_mm256_loadu_ps(lanes + 16 * half + 8), scale);
+    // Four pixels of four 16-bit channels, in order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+    alignas(32) Fixed4 pixels[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pixels), packed);
+    for (int j = 0; j < 4; ++j) rows[4 * half + j][x] = pixels[j];
+  }
+}
+
+[[gnu::target("avx2")]] void FixedToLanesAvx2(const Fixed4* row, float* lanes) {
+  const auto* values = reinterpret_cast<const uint16_t*>(row);
+  const __m256 unit = _mm256_set1_ps(1 / 256.0f);
+  for (int k = 0; k < 4; ++k) {
+    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 8 * k));
+    _mm256_storeu_ps(lanes + 8 * k,
+                     _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(eight)), unit));
+  }
+}
+
+[[gnu::target("avx2")]] void LanesToPixelsAvx2(const float* lanes, uint32_t* row) {
+  const __m256 one = _mm256_set1_ps(1);
+  __m256i quads[4];
+  for (int k = 0; k < 4; ++k) {
+    const __m256i channels = Rounded(_mm256_loadu_ps(lanes + 8 * k), one);
+    // Premultiplied: no colour above its pixel's alpha.
+    quads[k] = _mm256_min_epi32(channels, _mm256_shuffle_epi32(channels, 0xFF));
+  }
+  // Each 128-bit half holds a pixel; packing interleaves the halves, the permute undoes it.
+  const __m256i words_a = _mm256_packus_epi32(quads[0], quads[1]);
+  const __m256i words_b = _mm256_packus_epi32(quads[2], quads[3]);
+  const __m256i bytes = _mm256_packus_epi16(words_a, words_b);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), _mm256_permutevar8x32_epi32(bytes, order));
+}
+
+// Calls fn(first, count) for band `band` of kBands over `total` lines: groups of kLines where
+// the machine has AVX2, then the band's last lines one at a time.
+template <typename Fn>
+void ForEachGroup(int total, int band, Fn&& fn) {
+  static const bool side_by_side = __builtin_cpu_supports("avx2");
+  const auto start = [&](int b) {
+    return b == kBands ? total : int(int64_t(total) * b / kBands) / kLines * kLines;
+  };
+  const int end = start(band + 1);
+  int first = start(band);
+  for (; side_by_side && first + kLines <= end; first += kLines) fn(first, kLines);
+  for (; first < end; ++first) fn(first, 1);
+}
+
 }  // namespace
 
 int BlurReach(float sigma) {
@@ -205,43 +374,74 @@ bool GaussianBlur(const SkPixmap& src, SkIPoint src_origin, float sigma_x, float
     row_hi = std::clamp<int64_t>(y0 + out_h + ky.reach, row_lo + 1, h);
   }
   const int rows = int(std::max<int64_t>(0, row_hi - row_lo));
+  // Where each position of a line reads from: a source column or row, or -1 for none.
+  std::vector<int64_t> columns(size_t(out_w) + 2 * size_t(kx.reach));
+  for (size_t i = 0; i < columns.size(); ++i) {
+    columns[i] = TileIndex(x0 - kx.reach + int64_t(i), w, tile);
+  }
+  std::vector<int64_t> source_rows(size_t(out_h) + 2 * size_t(ky.reach));
+  for (size_t i = 0; i < source_rows.size(); ++i) {
+    const int64_t sy = TileIndex(y0 - ky.reach + int64_t(i), h, tile);
+    source_rows[i] = sy >= row_lo && sy < row_hi ? sy - row_lo : -1;
+  }
   // Kept as 8.8 fixed point: half the memory of floats, well inside the final rounding.
   std::vector<Fixed4> horizontal(size_t(rows) * size_t(out_w));
   ParallelFor(kBands, [&](int band) {
-    int r0 = int(int64_t(rows) * band / kBands);
-    int r1 = int(int64_t(rows) * (band + 1) / kBands);
-    std::vector<Px4> line(size_t(out_w) + 2 * size_t(kx.reach));
-    std::vector<Px4> scratch(line.size());
-    std::vector<Px4> out(static_cast<size_t>(out_w));
-    for (int r = r0; r < r1; ++r) {
-      const uint32_t* row = src.addr32(0, int(row_lo) + r);
-      for (size_t i = 0; i < line.size(); ++i) {
-        int64_t sx = TileIndex(x0 - kx.reach + int64_t(i), w, tile);
-        line[i] = sx < 0 ? Px4{{0, 0, 0, 0}} : Load(row[sx]);
+    Lines lines(columns.size(), out_w);
+    ForEachGroup(rows, band, [&](int r, int count) {
+      const uint32_t* source[kLines];
+      Fixed4* into[kLines];
+      for (int j = 0; j < count; ++j) {
+        source[j] = src.addr32(0, int(row_lo) + r + j);
+        into[j] = &horizontal[size_t(r + j) * size_t(out_w)];
       }
-      BlurLine(kx, line, scratch, out.data(), out_w);
-      Fixed4* dst_row = &horizontal[size_t(r) * size_t(out_w)];
-      for (int x = 0; x < out_w; ++x) dst_row[x] = ToFixed(out[size_t(x)]);
-    }
+      for (size_t i = 0; i < columns.size(); ++i) {
+        float* at = lines.At(i, count);
+        const int64_t x = columns[i];
+        if (count == kLines) {
+          PixelsToLanesAvx2(source, x, at);
+        } else {
+          StorePx4(x < 0 ? Px4{{0, 0, 0, 0}} : Load(source[0][x]), at);
+        }
+      }
+      BlurSideBySide(kx, count, lines.line.data(), lines.scratch.data(), lines.out.data(), out_w);
+      for (int x = 0; x < out_w; ++x) {
+        const float* blurred = lines.OutAt(x, count);
+        if (count == kLines) {
+          LanesToFixedAvx2(blurred, into, x);
+        } else {
+          into[0][x] = ToFixed(LoadPx4(blurred));
+        }
+      }
+    });
   });
 
-  // Vertical pass, column by column.
+  // Vertical pass, columns side by side.
   ParallelFor(kBands, [&](int band) {
-    int c0 = int(int64_t(out_w) * band / kBands);
-    int c1 = int(int64_t(out_w) * (band + 1) / kBands);
-    std::vector<Px4> line(size_t(out_h) + 2 * size_t(ky.reach));
-    std::vector<Px4> scratch(line.size());
-    std::vector<Px4> column(static_cast<size_t>(out_h));
-    for (int c = c0; c < c1; ++c) {
-      for (size_t i = 0; i < line.size(); ++i) {
-        int64_t sy = TileIndex(y0 - ky.reach + int64_t(i), h, tile);
-        bool inside = sy >= row_lo && sy < row_hi;
-        line[i] = inside ? FromFixed(horizontal[size_t(sy - row_lo) * size_t(out_w) + size_t(c)])
-                         : Px4{{0, 0, 0, 0}};
+    Lines lines(source_rows.size(), out_h);
+    ForEachGroup(out_w, band, [&](int c, int count) {
+      for (size_t i = 0; i < source_rows.size(); ++i) {
+        float* at = lines.At(i, count);
+        const int64_t sy = source_rows[i];
+        if (sy < 0) {
+          std::fill(at, at + 4 * count, 0.0f);
+        } else if (const Fixed4* row = &horizontal[size_t(sy) * size_t(out_w) + size_t(c)];
+                   count == kLines) {
+          FixedToLanesAvx2(row, at);
+        } else {
+          StorePx4(FromFixed(row[0]), at);
+        }
       }
-      BlurLine(ky, line, scratch, column.data(), out_h);
-      for (int y = 0; y < out_h; ++y) *dst->getAddr32(c, y) = Store(column[size_t(y)]);
-    }
+      BlurSideBySide(ky, count, lines.line.data(), lines.scratch.data(), lines.out.data(), out_h);
+      for (int y = 0; y < out_h; ++y) {
+        uint32_t* dst_row = dst->getAddr32(c, y);
+        if (count == kLines) {
+          LanesToPixelsAvx2(lines.OutAt(y, count), dst_row);
+        } else {
+          dst_row[0] = Store(LoadPx4(lines.OutAt(y, count)));
+        }
+      }
+    });
   });
   return true;
 }
