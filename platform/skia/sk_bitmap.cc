@@ -20,8 +20,8 @@ constexpr bool kMapsLargeBuffers = false;
 #else
 constexpr bool kMapsLargeBuffers = true;
 #endif
-// A target larger than the heap ever keeps (32 MiB, glibc's highest mapping threshold: a 4K
-// target or more), made when a pass first needs it, is mapped on its own and faulted in as it is
+// A target larger than the heap ever keeps (32 MiB, glibc's highest mapping threshold: more than
+// a 4K display), made when a pass first needs it, is mapped on its own and faulted in as it is
 // first drawn; in 4 KiB pages that costs more than drawing it. Asking for huge pages, it is
 // faulted in hundreds of times fewer; where the system grants none, it costs what the heap's own
 // mapping would.

@@ -116,7 +116,7 @@ QuadCoverage::QuadCoverage(const SkPoint points[4], const bool aa[4], const SkIR
 void QuadCoverage::Pixels(float cy, int x0, int from, int to, uint8_t* out) const {
   for (int x = from; x < to; ++x) {
     const float cx = float(x) + 0.5f;
-    // No early out once a factor is 0: the product stays 0, and the loop vectorizes.
+    // No early out once a factor is 0: the product stays 0.
     out[x - x0] =
         ToCoverage(Factor(0, cx, cy) * Factor(1, cx, cy) * Factor(2, cx, cy) * Factor(3, cx, cy));
   }
