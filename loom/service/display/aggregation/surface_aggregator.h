@@ -555,8 +555,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     uint32_t client = 0;
     // Its client's in `client_budgets_`; none for the browser's.
     uint32_t budget = 0;
-    // What receiving its surface's frame cost.
+    // What receiving its surface's frame cost, and what drawing it whole once would.
     int64_t arrival = 0;
+    int64_t uncut_each = 0;
     uint32_t first_edge = 0;
     uint32_t edge_count = 0;
     // Where its incoming edges start in `plan_in_edges_`.

@@ -114,8 +114,9 @@ void SurfaceAggregator::AddPlanEdges(uint32_t node) {
   Surface& surface = *frame.surface();
   // Copy requests decide which passes nothing shows but a copy draws.
   surface.TakeCopyOutputRequestsFromClient();
-  // Read once here, where the surface is at hand: the budgets need it twice.
+  // Read once here, where the surface and its record are at hand: the budgets need them again.
   plan_nodes_[node].arrival = surface.GetActiveFrameArrivalCost();
+  plan_nodes_[node].uncut_each = InstanceCost(frame, frame.demand());
   std::vector<ResolvedPassData>& passes = frame.resolved_passes();
   std::vector<uint8_t>& may_draw = pass_may_draw_scratch_;
   may_draw.assign(passes.size(), 0);
@@ -283,7 +284,7 @@ void SurfaceAggregator::DivideCapacity() {
     PlanNode& planned = plan_nodes_[*node];
     int64_t instances = planned.plan_root ? 1 : 0;
     const uint32_t owner = planned.client;
-    const int64_t each = InstanceCost(*planned.frame, planned.frame->demand());
+    const int64_t each = planned.uncut_each;
     bool first = true;
     for (uint32_t i = 0; i < planned.in_edge_count; ++i) {
       const PlanEdge& edge = plan_edges_[plan_in_edges_[planned.first_in_edge + i]];
