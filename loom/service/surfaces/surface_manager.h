@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "absl/container/flat_hash_map.h"
 #include "loom/service/service_export.h"
 #include "loom/service/surfaces/surface_reference.h"
 #include "platform/base/containers/flat_set.h"
@@ -162,7 +163,9 @@ class LOOM_SERVICE_EXPORT SurfaceManager {
   // Every group, oldest first.
   std::vector<std::unique_ptr<SurfaceAllocationGroup>> allocation_groups_;
   // Hashed, so that creating and finding surfaces and groups does not grow with their number.
-  std::unordered_map<base::UnguessableToken, SurfaceAllocationGroup*> allocation_groups_by_token_;
+  // Open addressing: an aggregation finds a group for every surface quad it resolves.
+  absl::flat_hash_map<base::UnguessableToken, SurfaceAllocationGroup*, base::UnguessableTokenHash>
+      allocation_groups_by_token_;
   std::unordered_map<FrameSinkId, std::vector<SurfaceAllocationGroup*>> allocation_groups_by_sink_;
   std::unordered_map<SurfaceId, std::unique_ptr<Surface>> surfaces_;
   base::ObserverList<SurfaceObserver> observers_;

@@ -124,6 +124,7 @@ void AggregationPassData::Reset() {
   copied = false;
   drawn_ahead = DrawnAhead::kNo;
   filtered_ahead_rect = gfx::Rect();
+  first_resolution = kNoResolutions;
 }
 
 ResolvedPassData::ResolvedPassData(FixedPassData fixed_data) : fixed_(std::move(fixed_data)) {}

@@ -113,6 +113,10 @@ struct AggregationPassData {
   // Drawn ahead, the output rect of the pass that applies its filters, which the quad drawing
   // it then draws in their place; empty where that quad applies them.
   gfx::Rect filtered_ahead_rect;
+  // Where the aggregator's resolutions of the pass's embedding quads start, one per quad;
+  // kNoResolutions where the plan did not list the pass.
+  static constexpr uint32_t kNoResolutions = std::numeric_limits<uint32_t>::max();
+  uint32_t first_resolution = kNoResolutions;
 };
 
 // How the display shows a surface whose client is beyond its share of the display's time.

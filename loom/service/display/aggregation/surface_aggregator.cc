@@ -245,11 +245,6 @@ ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(Surface* surface, bool ma
   return resolved_frame;
 }
 
-ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(const SurfaceDrawQuad& quad) const {
-  const auto it = resolved_surface_quads_.find(&quad);
-  return it != resolved_surface_quads_.end() ? it->second : nullptr;
-}
-
 ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(const SurfaceId& surface_id) {
   return GetResolvedFrame(manager_->GetSurfaceForId(surface_id), /*mark_as_used=*/true);
 }
@@ -346,8 +341,7 @@ void SurfaceAggregator::ResetAfterAggregate() {
   has_copy_requests_ = false;
   has_pixel_moving_backdrop_filter_ = false;
   new_frame_surfaces_.clear();
-  resolved_surface_quads_.clear();
-  cycle_quads_.clear();
+  quad_resolutions_.clear();
   plan_nodes_.clear();
   plan_edges_.clear();
   planned_ids_.clear();

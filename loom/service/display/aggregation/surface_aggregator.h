@@ -221,15 +221,21 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // The surface's record, brought up to its active frame; neither marked used nor paid for.
   ResolvedFrameData* Resolve(Surface* surface);
   ResolvedFrameData* GetResolvedFrame(Surface* surface, bool mark_as_used);
-  // What the quad's surface range resolved to in this aggregation's plan: null where the plan
-  // left the quad out (no surface, or no client paying for the draw); a quad the plan never
-  // met resolves to nothing.
-  ResolvedFrameData* GetResolvedFrame(const SurfaceDrawQuad& quad) const;
-  // The quad closes a cycle of embeddings, and so draws nothing.
-  bool ClosesCycle(const SurfaceDrawQuad& quad) const {
-    return !cycle_quads_.empty() && cycle_quads_.contains(&quad);
-  }
   ResolvedFrameData* GetResolvedFrame(const SurfaceId& surface_id);
+  // What a surface quad's range resolved to in this aggregation's plan.
+  struct QuadResolution {
+    // Null where the plan left the quad out: no surface, or no client paying for the draw.
+    ResolvedFrameData* frame = nullptr;
+    // Back to a surface on the walk's path: the quad draws nothing.
+    bool closes_cycle = false;
+  };
+  // That of the embedding quad at `position` in `pass`; a quad the plan never met resolves to
+  // nothing.
+  QuadResolution ResolutionOf(const ResolvedPassData& pass, size_t position) const {
+    const uint32_t first = pass.aggregation().first_resolution;
+    return first == AggregationPassData::kNoResolutions ? QuadResolution()
+                                                        : quad_resolutions_[first + position];
+  }
   void ProcessResolvedFrame(ResolvedFrameData& resolved_frame);
   int ChildIdForSurface(Surface* surface);
 
@@ -341,8 +347,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
                               const gfx::Transform& transform_to_root_pass,
                               const ResolvedPassData* embedder_pass, PrewalkResult& result);
   gfx::Rect PrewalkSurfaceQuad(ResolvedFrameData& resolved_frame, ResolvedPassData& resolved_pass,
-                               const SurfaceDrawQuad& quad, const gfx::Rect& damage_under,
-                               PrewalkResult& result);
+                               const SurfaceDrawQuad& quad, const QuadResolution& resolution,
+                               const gfx::Rect& damage_under, PrewalkResult& result);
   void PrewalkReferencedSurfaces(const Surface& surface, PrewalkResult& result);
   gfx::Rect DamageRectForSurface(const ResolvedFrameData& resolved_frame,
                                  bool include_per_quad_damage) const;
@@ -379,7 +385,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
       const AggregationPassData& pass_data, const gfx::Transform& target_transform,
       const std::optional<gfx::Rect>& dest_root_target_clip_rect, AggregatedRenderPass* dest_pass);
   void HandleSurfaceQuad(const CompositorRenderPass& source_pass, const SurfaceDrawQuad* quad,
-                         float parent_device_scale_factor, const gfx::Transform& target_transform,
+                         const QuadResolution& resolution, float parent_device_scale_factor,
+                         const gfx::Transform& target_transform,
                          const std::optional<gfx::Rect>& clip_rect,
                          const std::optional<gfx::Rect>& dest_root_target_clip_rect,
                          AggregatedRenderPass* dest_pass, UndamagedContent undamaged,
@@ -548,8 +555,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     uint32_t client = 0;
     // Its client's in `client_budgets_`; none for the browser's.
     uint32_t budget = 0;
-    // What receiving its surface's frame cost.
+    // What receiving its surface's frame cost, and what drawing it whole once would.
     int64_t arrival = 0;
+    int64_t uncut_each = 0;
     uint32_t first_edge = 0;
     uint32_t edge_count = 0;
     // Where its incoming edges start in `plan_in_edges_`.
@@ -576,7 +584,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     int64_t instances = 0;
   };
   struct PlanEdge {
-    const SurfaceDrawQuad* quad = nullptr;
+    // The quad's in `quad_resolutions_`.
+    uint32_t resolution = 0;
     const ResolvedPassData* pass = nullptr;
     // Among the pass's embedding quads.
     uint32_t position = 0;
@@ -608,7 +617,6 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   std::vector<uint8_t> pass_may_draw_scratch_;
   std::vector<SurfaceId> reference_work_list_;
   absl::flat_hash_set<SurfaceId, SurfaceIdHash> references_seen_;
-  absl::flat_hash_set<const SurfaceDrawQuad*> cycle_quads_;
   // The surfaces whose resources the display holds after an aggregation, in id order: those
   // drawn and those the plan resolved, which a later frame may draw without resolving again.
   std::vector<SurfaceId> resource_holders_;
@@ -633,10 +641,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   AggregatedRenderPassList* dest_pass_list_ = nullptr;
   base::TimeTicks expected_display_time_;
   int64_t display_trace_id_ = -1;
-  // What each surface quad's range resolved to in the aggregation under way, null where the
-  // plan left it out, by the quad's address: a pointer hashes faster than a range compares,
-  // and the quads stay in their frames until the aggregation ends.
-  absl::flat_hash_map<const SurfaceDrawQuad*, ResolvedFrameData*> resolved_surface_quads_;
+  // One per embedding quad of each pass the plan listed, at the pass's `first_resolution`: the
+  // prewalk and the copy find a quad's by its position, with no lookup.
+  std::vector<QuadResolution> quad_resolutions_;
   gfx::Rect root_damage_rect_;
   std::vector<gfx::Rect>* surface_damage_rect_list_ = nullptr;
   gfx::ContentColorUsage root_content_color_usage_ = gfx::ContentColorUsage::kSRGB;

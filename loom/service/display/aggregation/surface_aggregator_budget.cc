@@ -86,6 +86,7 @@ void SurfaceAggregator::PlanDraws(ResolvedFrameData& root) {
   plan_nodes_.clear();
   plan_edges_.clear();
   plan_finished_.clear();
+  quad_resolutions_.clear();
   DiscoverDraws(root);
   DiscoverCopiedReferences();
   AssignBudgets();
@@ -113,8 +114,9 @@ void SurfaceAggregator::AddPlanEdges(uint32_t node) {
   Surface& surface = *frame.surface();
   // Copy requests decide which passes nothing shows but a copy draws.
   surface.TakeCopyOutputRequestsFromClient();
-  // Read once here, where the surface is at hand: the budgets need it twice.
+  // Read once here, where the surface and its record are at hand: the budgets need them again.
   plan_nodes_[node].arrival = surface.GetActiveFrameArrivalCost();
+  plan_nodes_[node].uncut_each = InstanceCost(frame, frame.demand());
   std::vector<ResolvedPassData>& passes = frame.resolved_passes();
   std::vector<uint8_t>& may_draw = pass_may_draw_scratch_;
   may_draw.assign(passes.size(), 0);
@@ -135,6 +137,9 @@ void SurfaceAggregator::AddPlanEdges(uint32_t node) {
   for (size_t i = 0; i < passes.size(); ++i) {
     if (!may_draw[i]) continue;
     const std::vector<DrawQuad*>& embedding_quads = passes[i].embedding_quads();
+    const auto first_resolution = static_cast<uint32_t>(quad_resolutions_.size());
+    passes[i].aggregation().first_resolution = first_resolution;
+    quad_resolutions_.resize(first_resolution + embedding_quads.size());
     for (size_t position = 0; position < embedding_quads.size(); ++position) {
       const DrawQuad* quad = embedding_quads[position];
       if (quad->material != DrawQuad::Material::kSurfaceContent) continue;
@@ -143,10 +148,11 @@ void SurfaceAggregator::AddPlanEdges(uint32_t node) {
           GetResolvedFrame(manager_->GetLatestInFlightSurface(surface_quad.surface_range),
                            /*mark_as_used=*/true);
       // Nothing to draw, or a frame that draws nothing: nothing to pay either.
-      resolved_surface_quads_[&surface_quad] = embedded;
+      const auto resolution = static_cast<uint32_t>(first_resolution + position);
+      quad_resolutions_[resolution].frame = embedded;
       if (!embedded || !embedded->is_valid()) continue;
       const uint32_t to = PlanNodeOf(*embedded);
-      plan_edges_.push_back({.quad = &surface_quad,
+      plan_edges_.push_back({.resolution = resolution,
                              .pass = &passes[i],
                              .position = static_cast<uint32_t>(position),
                              .from = node,
@@ -180,8 +186,7 @@ void SurfaceAggregator::DiscoverDraws(ResolvedFrameData& root) {
     if (target.state == 1) {
       // Back to a surface on the path: the quad closes a cycle and draws nothing.
       plan_edges_[next_edge - 1].closes_cycle = true;
-      cycle_quads_.insert(edge.quad);
-      resolved_surface_quads_[edge.quad] = nullptr;
+      quad_resolutions_[edge.resolution] = {.frame = nullptr, .closes_cycle = true};
       continue;
     }
     if (target.state == 2) continue;
@@ -279,7 +284,7 @@ void SurfaceAggregator::DivideCapacity() {
     PlanNode& planned = plan_nodes_[*node];
     int64_t instances = planned.plan_root ? 1 : 0;
     const uint32_t owner = planned.client;
-    const int64_t each = InstanceCost(*planned.frame, planned.frame->demand());
+    const int64_t each = planned.uncut_each;
     bool first = true;
     for (uint32_t i = 0; i < planned.in_edge_count; ++i) {
       const PlanEdge& edge = plan_edges_[plan_in_edges_[planned.first_in_edge + i]];
@@ -443,11 +448,11 @@ void SurfaceAggregator::WalkDraws() {
       const bool past_limit = payer && cost > 0 && cost > redraw_limit_ - payer->spent;
       if (past_limit) TraceRedrawLimit(PayerOf(from.client, owner));
       if (!drawn || past_limit) {
-        resolved_surface_quads_[edge.quad] = nullptr;
+        quad_resolutions_[edge.resolution].frame = nullptr;
         continue;
       }
       if (payer) payer->spent += cost;
-      if (planned.shown_instead) resolved_surface_quads_[edge.quad] = planned.shown_instead;
+      if (planned.shown_instead) quad_resolutions_[edge.resolution].frame = planned.shown_instead;
       instances = AddInstances(instances, from.instances);
     }
     // Drawn nowhere: its first instance costs nothing after all.
@@ -565,7 +570,8 @@ void SurfaceAggregator::DropKeptDrawing(uint32_t node, bool shown) {
                        "client", planned.client);
   planned.held = false;
   for (uint32_t i = 0; i < planned.in_edge_count; ++i)
-    resolved_surface_quads_[plan_edges_[plan_in_edges_[planned.first_in_edge + i]].quad] = nullptr;
+    quad_resolutions_[plan_edges_[plan_in_edges_[planned.first_in_edge + i]].resolution].frame =
+        nullptr;
   // Not drawn after all.
   int64_t& credit = client_credits_[planned.client];
   credit = base::ClampAdd(credit, time_scales_.Charge(planned.client, planned.redrawn));

@@ -299,16 +299,21 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
       surface_aggregator_util::ClientOfPass(surface->surface_id(), root_surface_id_);
   // Bounded once here: the loop walks the list by position, with no test of it per quad.
   CHECK_LE(kept_quads, quads.size());
+  // Surface quads come in the order of the pass's embedding quads, which hold them all.
+  const std::vector<DrawQuad*>& embedding_quads = resolved_pass.embedding_quads();
+  size_t embedding = 0;
   size_t position = 0;
   while (position < kept_quads) {
     const size_t index = position;
     const DrawQuad* quad = quads[index];
     if (quad->material == DrawQuad::Material::kSurfaceContent) {
+      while (embedding_quads[embedding] != quad) ++embedding;
       const auto* surface_quad = SurfaceDrawQuad::MaterialCast(quad);
       if (IsValidEmbedding(surface_quad->surface_range.end())) {
         HandleSurfaceQuad(
-            source_pass, surface_quad, parent_device_scale_factor, target_transform, clip_rect,
-            dest_root_target_clip_rect, dest_pass, undamaged,
+            source_pass, surface_quad, ResolutionOf(resolved_pass, embedding),
+            parent_device_scale_factor, target_transform, clip_rect, dest_root_target_clip_rect,
+            dest_pass, undamaged,
             EffectiveMaskFilterInfo(mask_from_above, *quad->shared_quad_state, target_transform));
       }
       ++position;

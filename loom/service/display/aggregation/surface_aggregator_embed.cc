@@ -57,12 +57,12 @@ gfx::Rect SurfaceClip(const CompositorRenderPass& source_pass,
 
 void SurfaceAggregator::HandleSurfaceQuad(
     const CompositorRenderPass& source_pass, const SurfaceDrawQuad* quad,
-    float parent_device_scale_factor, const gfx::Transform& target_transform,
-    const std::optional<gfx::Rect>& clip_rect,
+    const QuadResolution& resolution, float parent_device_scale_factor,
+    const gfx::Transform& target_transform, const std::optional<gfx::Rect>& clip_rect,
     const std::optional<gfx::Rect>& dest_root_target_clip_rect, AggregatedRenderPass* dest_pass,
     UndamagedContent undamaged, const MaskFilterInfoExt& mask_filter_info) {
-  if (ClosesCycle(*quad)) return;
-  ResolvedFrameData* resolved_frame = GetResolvedFrame(*quad);
+  if (resolution.closes_cycle) return;
+  ResolvedFrameData* resolved_frame = resolution.frame;
   const SurfaceId& primary_id = quad->surface_range.end();
 
   std::optional<gfx::Rect> root_clip;
@@ -435,7 +435,7 @@ void SurfaceAggregator::AddMergeableListSizes(const ResolvedPassData& resolved_p
     const SurfaceDrawQuad& surface_quad = *SurfaceDrawQuad::MaterialCast(quad);
     if (!CanPotentiallyMergePass(surface_quad)) continue;
     // Resolved and paid for by the plan; null where it left the draw out.
-    ResolvedFrameData* embedded = GetResolvedFrame(surface_quad);
+    ResolvedFrameData* embedded = ResolutionOf(resolved_pass, i).frame;
     if (!embedded || !embedded->is_valid()) continue;
     const SurfaceId embedded_id = embedded->surface_id();
     if (IsOnPath(embedded_id)) continue;

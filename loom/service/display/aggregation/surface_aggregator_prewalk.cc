@@ -212,8 +212,10 @@ gfx::Rect SurfaceAggregator::PrewalkRenderPass(ResolvedFrameData& resolved_frame
       gfx::Rect damage_under = damage;
       damage_under.Union(damage_from_parent);
       damage_under.Union(surface_damage);
-      quad_damage = PrewalkSurfaceQuad(resolved_frame, resolved_pass,
-                                       *SurfaceDrawQuad::MaterialCast(quad), damage_under, result);
+      const auto position = static_cast<size_t>(embedding_quads.rend() - it - 1);
+      quad_damage =
+          PrewalkSurfaceQuad(resolved_frame, resolved_pass, *SurfaceDrawQuad::MaterialCast(quad),
+                             ResolutionOf(resolved_pass, position), damage_under, result);
     }
 
     if (clip_prewalk_damage_) quad_damage.Intersect(quad->visible_rect);
@@ -231,13 +233,11 @@ gfx::Rect SurfaceAggregator::PrewalkRenderPass(ResolvedFrameData& resolved_frame
   return damage;
 }
 
-gfx::Rect SurfaceAggregator::PrewalkSurfaceQuad(ResolvedFrameData& resolved_frame,
-                                                ResolvedPassData& resolved_pass,
-                                                const SurfaceDrawQuad& quad,
-                                                const gfx::Rect& damage_under,
-                                                PrewalkResult& result) {
-  if (ClosesCycle(quad)) return gfx::Rect();
-  ResolvedFrameData* embedded = GetResolvedFrame(quad);
+gfx::Rect SurfaceAggregator::PrewalkSurfaceQuad(
+    ResolvedFrameData& resolved_frame, ResolvedPassData& resolved_pass, const SurfaceDrawQuad& quad,
+    const QuadResolution& resolution, const gfx::Rect& damage_under, PrewalkResult& result) {
+  if (resolution.closes_cycle) return gfx::Rect();
+  ResolvedFrameData* embedded = resolution.frame;
   if (!embedded) return quad.rect;
 
   gfx::Rect quad_damage;
