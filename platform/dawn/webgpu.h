@@ -35,6 +35,7 @@ using WGPUSurface = WGPUSurfaceImpl*;
 enum WGPUTextureFormat : uint32_t {
   WGPUTextureFormat_Undefined = 0,
   WGPUTextureFormat_RGBA8Unorm = 18,
+  WGPUTextureFormat_BGRA8Unorm = 23,
 };
 
 using WGPUTextureUsageFlags = uint32_t;
@@ -60,7 +61,8 @@ LOOM_PLATFORM_EXPORT void wgpuDeviceSetUncapturedErrorCallback(WGPUDevice device
 // Null when the descriptor carries no implementation.
 LOOM_PLATFORM_EXPORT WGPUSwapChain wgpuDeviceCreateSwapChain(
     WGPUDevice device, WGPUSurface surface, const WGPUSwapChainDescriptor* descriptor);
-// Makes the chain's textures anew; a chain that cannot have them presents nothing.
+// Makes the chain's textures anew, in RGBA8Unorm or BGRA8Unorm; a chain that cannot have them
+// presents nothing.
 LOOM_PLATFORM_EXPORT void wgpuSwapChainConfigure(WGPUSwapChain swap_chain, WGPUTextureFormat format,
                                                  WGPUTextureUsageFlags usage, uint32_t width,
                                                  uint32_t height);
@@ -92,8 +94,8 @@ struct AdapterProperties {
 // The adapter a device is made on; none when the library is missing or offers none.
 std::optional<AdapterProperties> GetAdapterProperties();
 
-// Writes a frame into the texture a view shows: `pixels` are 8-bit RGBA, premultiplied, top row
-// first, rows `row_bytes` apart, as large as the texture.
+// Writes a frame into the texture a view shows: `pixels` are 8-bit, in the order of the chain's
+// format, premultiplied, top row first, rows `row_bytes` apart, as large as the texture.
 [[nodiscard]] LOOM_PLATFORM_EXPORT bool WriteTexture(WGPUTextureView view, const void* pixels,
                                                      size_t row_bytes);
 

@@ -57,6 +57,7 @@ constexpr uint32_t kAdapterTypeCPU = 3;
 constexpr uint32_t kAdapterTypeUnknown = 4;
 constexpr uint32_t kTextureDimension2D = 2;
 constexpr uint32_t kTextureFormatRGBA8Unorm = 0x12;
+constexpr uint32_t kTextureFormatBGRA8Unorm = 0x17;
 constexpr uint32_t kTextureAspectAll = 1;
 constexpr uint32_t kLoadOpClear = 2;
 constexpr uint32_t kStoreOpStore = 1;

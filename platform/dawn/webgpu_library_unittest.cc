@@ -69,6 +69,77 @@ class WebGPULibraryTest : public testing::Test {
     if (instance_) procs_->instance_release(instance_);
   }
 
+  // Clears a texture of `format` and reads it back: each pixel is `expected`, give or take the
+  // rounding of the half.
+  void ExpectClearedTextureReadsBack(uint32_t format, const uint8_t expected[4]) {
+    constexpr uint32_t kWidth = 5, kHeight = 3;
+    TextureDescriptor texture_descriptor;
+    texture_descriptor.format = format;
+    texture_descriptor.usage = kTextureUsageRenderAttachment | kTextureUsageCopySrc;
+    texture_descriptor.size = {kWidth, kHeight, 1};
+    Texture texture = procs_->device_create_texture(device_, &texture_descriptor);
+    ASSERT_TRUE(texture);
+    TextureView view = procs_->texture_create_view(texture, nullptr);
+    BufferDescriptor buffer_descriptor;
+    buffer_descriptor.usage = kBufferUsageMapRead | kBufferUsageCopyDst;
+    buffer_descriptor.size = uint64_t{kCopyBytesPerRowAlignment} * kHeight;
+    Buffer buffer = procs_->device_create_buffer(device_, &buffer_descriptor);
+    ASSERT_TRUE(buffer);
+
+    CommandEncoder encoder = procs_->device_create_command_encoder(device_, nullptr);
+    RenderPassColorAttachment attachment;
+    attachment.view = view;
+    attachment.clear_value = {1.0, 0.5, 0.0, 1.0};
+    RenderPassDescriptor pass_descriptor;
+    pass_descriptor.color_attachment_count = 1;
+    pass_descriptor.color_attachments = &attachment;
+    RenderPassEncoder pass = procs_->command_encoder_begin_render_pass(encoder, &pass_descriptor);
+    procs_->render_pass_encoder_end(pass);
+    procs_->render_pass_encoder_release(pass);
+    TexelCopyTextureInfo source;
+    source.texture = texture;
+    TexelCopyBufferInfo destination;
+    destination.layout.bytes_per_row = kCopyBytesPerRowAlignment;
+    destination.layout.rows_per_image = kHeight;
+    destination.buffer = buffer;
+    const Extent3D size{kWidth, kHeight, 1};
+    procs_->command_encoder_copy_texture_to_buffer(encoder, &source, &destination, &size);
+    CommandBuffer commands = procs_->command_encoder_finish(encoder, nullptr);
+    procs_->queue_submit(queue_, 1, &commands);
+    procs_->command_buffer_release(commands);
+    procs_->command_encoder_release(encoder);
+
+    uint32_t mapped = 0;
+    BufferMapCallbackInfo callback;
+    callback.callback = [](uint32_t status, StringView, void* out, void*) {
+      *static_cast<uint32_t*>(out) = status;
+    };
+    callback.userdata1 = &mapped;
+    ASSERT_TRUE(Settle(
+        procs_, instance_,
+        procs_->buffer_map_async(buffer, kMapModeRead, 0, buffer_descriptor.size, callback)));
+    ASSERT_EQ(mapped, kMapAsyncStatusSuccess);
+    const auto* bytes = static_cast<const uint8_t*>(
+        procs_->buffer_get_const_mapped_range(buffer, 0, buffer_descriptor.size));
+    ASSERT_TRUE(bytes);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      for (uint32_t x = 0; x < kWidth; ++x) {
+        const uint8_t* p = bytes + y * kCopyBytesPerRowAlignment + x * 4;
+        for (int i = 0; i < 4; ++i) {
+          // Only the half may round either way.
+          ASSERT_NEAR(p[i], expected[i], expected[i] == 128 ? 1 : 0)
+              << x << "," << y << "[" << i << "]";
+        }
+      }
+    }
+    procs_->buffer_unmap(buffer);
+    procs_->buffer_destroy(buffer);
+    procs_->buffer_release(buffer);
+    procs_->texture_view_release(view);
+    procs_->texture_destroy(texture);
+    procs_->texture_release(texture);
+  }
+
   // The library leaves its EGL context current on the thread; the tests after these must not
   // find it there.
   dawn::ScopedEGLRestore restore_;
@@ -98,74 +169,20 @@ TEST_F(WebGPULibraryTest, TheAdapterIsOpenGLESOnTheCPU) {
   procs_->adapter_info_free_members(info);
 }
 
-// A texture of the pinned format and usages, cleared by a render pass, copied into a mappable
-// buffer and read: every byte is where RGBA8Unorm puts it. A wrong format, usage, load or store
+// Textures of the pinned formats and usages, cleared by a render pass, copied into a mappable
+// buffer and read: every byte is where the format puts it. A wrong format, usage, load or store
 // value, or a wrong layout of any descriptor on the way, loses or moves the colour.
 TEST_F(WebGPULibraryTest, AClearedTextureReadsBackInItsFormat) {
-  constexpr uint32_t kWidth = 5, kHeight = 3;
-  TextureDescriptor texture_descriptor;
-  texture_descriptor.usage = kTextureUsageRenderAttachment | kTextureUsageCopySrc;
-  texture_descriptor.size = {kWidth, kHeight, 1};
-  Texture texture = procs_->device_create_texture(device_, &texture_descriptor);
-  ASSERT_TRUE(texture);
-  TextureView view = procs_->texture_create_view(texture, nullptr);
-  BufferDescriptor buffer_descriptor;
-  buffer_descriptor.usage = kBufferUsageMapRead | kBufferUsageCopyDst;
-  buffer_descriptor.size = uint64_t{kCopyBytesPerRowAlignment} * kHeight;
-  Buffer buffer = procs_->device_create_buffer(device_, &buffer_descriptor);
-  ASSERT_TRUE(buffer);
-
-  CommandEncoder encoder = procs_->device_create_command_encoder(device_, nullptr);
-  RenderPassColorAttachment attachment;
-  attachment.view = view;
-  attachment.clear_value = {1.0, 0.5, 0.0, 1.0};
-  RenderPassDescriptor pass_descriptor;
-  pass_descriptor.color_attachment_count = 1;
-  pass_descriptor.color_attachments = &attachment;
-  RenderPassEncoder pass = procs_->command_encoder_begin_render_pass(encoder, &pass_descriptor);
-  procs_->render_pass_encoder_end(pass);
-  procs_->render_pass_encoder_release(pass);
-  TexelCopyTextureInfo source;
-  source.texture = texture;
-  TexelCopyBufferInfo destination;
-  destination.layout.bytes_per_row = kCopyBytesPerRowAlignment;
-  destination.layout.rows_per_image = kHeight;
-  destination.buffer = buffer;
-  const Extent3D size{kWidth, kHeight, 1};
-  procs_->command_encoder_copy_texture_to_buffer(encoder, &source, &destination, &size);
-  CommandBuffer commands = procs_->command_encoder_finish(encoder, nullptr);
-  procs_->queue_submit(queue_, 1, &commands);
-  procs_->command_buffer_release(commands);
-  procs_->command_encoder_release(encoder);
-
-  uint32_t mapped = 0;
-  BufferMapCallbackInfo callback;
-  callback.callback = [](uint32_t status, StringView, void* out, void*) {
-    *static_cast<uint32_t*>(out) = status;
+  struct Case {
+    uint32_t format;
+    // The bytes of the clear colour (1, 0.5, 0, 1) in that format.
+    uint8_t bytes[4];
   };
-  callback.userdata1 = &mapped;
-  ASSERT_TRUE(
-      Settle(procs_, instance_,
-             procs_->buffer_map_async(buffer, kMapModeRead, 0, buffer_descriptor.size, callback)));
-  ASSERT_EQ(mapped, kMapAsyncStatusSuccess);
-  const auto* bytes = static_cast<const uint8_t*>(
-      procs_->buffer_get_const_mapped_range(buffer, 0, buffer_descriptor.size));
-  ASSERT_TRUE(bytes);
-  for (uint32_t y = 0; y < kHeight; ++y) {
-    for (uint32_t x = 0; x < kWidth; ++x) {
-      const uint8_t* p = bytes + y * kCopyBytesPerRowAlignment + x * 4;
-      ASSERT_EQ(p[0], 255) << x << "," << y;
-      ASSERT_NEAR(p[1], 128, 1) << x << "," << y;
-      ASSERT_EQ(p[2], 0) << x << "," << y;
-      ASSERT_EQ(p[3], 255) << x << "," << y;
-    }
+  for (const Case& format_case : {Case{kTextureFormatRGBA8Unorm, {255, 128, 0, 255}},
+                                  Case{kTextureFormatBGRA8Unorm, {0, 128, 255, 255}}}) {
+    SCOPED_TRACE(format_case.format);
+    ExpectClearedTextureReadsBack(format_case.format, format_case.bytes);
   }
-  procs_->buffer_unmap(buffer);
-  procs_->buffer_destroy(buffer);
-  procs_->buffer_release(buffer);
-  procs_->texture_view_release(view);
-  procs_->texture_destroy(texture);
-  procs_->texture_release(texture);
   EXPECT_TRUE(errors_.empty()) << errors_[0].message;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/base/synchronization/lock.h"
 #include "platform/base/thread_annotations.h"
+#include "platform/dawn/webgpu.h"
 
 namespace dawn {
 
@@ -18,8 +19,10 @@ class Screen {
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
-  // Shows a frame of 8-bit RGBA pixels, rows `row_bytes` apart.
-  void Show(uint32_t width, uint32_t height, const uint8_t* rgba, size_t row_bytes);
+  // Shows a frame of 8-bit pixels in the order of `format` (RGBA8Unorm or BGRA8Unorm), rows
+  // `row_bytes` apart.
+  void Show(WGPUTextureFormat format, uint32_t width, uint32_t height, const uint8_t* pixels,
+            size_t row_bytes);
   // False before the first frame.
   [[nodiscard]] bool Read(uint32_t* width, uint32_t* height, std::vector<uint32_t>* pixels) const;
 

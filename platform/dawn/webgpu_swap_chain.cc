@@ -32,6 +32,18 @@ lib::Flags ToLibraryUsage(WGPUTextureUsageFlags usage) {
   return flags;
 }
 
+// The library's format for the layer's; 0 for one the layer does not take.
+uint32_t ToLibraryFormat(WGPUTextureFormat format) {
+  switch (format) {
+    case WGPUTextureFormat_RGBA8Unorm:
+      return lib::kTextureFormatRGBA8Unorm;
+    case WGPUTextureFormat_BGRA8Unorm:
+      return lib::kTextureFormatBGRA8Unorm;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 struct WGPUSwapChainImpl {
@@ -73,14 +85,14 @@ void DropTextures(WGPUSwapChain swap_chain) {
 [[nodiscard]] bool MakeTextures(WGPUSwapChain swap_chain) {
   WGPUDevice device = swap_chain->device;
   const dawn::SwapChainState& state = swap_chain->state;
-  // The layer's one format.
-  if (state.format != WGPUTextureFormat_RGBA8Unorm) return false;
+  const uint32_t format = ToLibraryFormat(state.format);
+  if (!format) return false;
   lib::TextureDescriptor texture;
   // Frames drawn on the CPU are written into the textures, and presents read them.
   texture.usage =
       ToLibraryUsage(state.usage) | lib::kTextureUsageCopyDst | lib::kTextureUsageCopySrc;
   texture.size = {state.width, state.height, 1};
-  texture.format = lib::kTextureFormatRGBA8Unorm;
+  texture.format = format;
   for (size_t i = 0; i < kChainLength; ++i) {
     lib::Texture made = device->procs->device_create_texture(device->device, &texture);
     if (!made) return false;
@@ -144,11 +156,12 @@ void DropTextures(WGPUSwapChain swap_chain) {
 // The mapped readback buffer onto the chain's screen.
 void ShowReadback(WGPUSwapChain swap_chain) {
   const uint32_t row_bytes = AlignedRowBytes(swap_chain->state.width);
-  const auto* rgba =
+  const auto* pixels =
       static_cast<const uint8_t*>(swap_chain->device->procs->buffer_get_const_mapped_range(
           swap_chain->readback, 0, size_t{row_bytes} * swap_chain->state.height));
-  if (!rgba) return;
-  swap_chain->screen->Show(swap_chain->state.width, swap_chain->state.height, rgba, row_bytes);
+  if (!pixels) return;
+  const dawn::SwapChainState& state = swap_chain->state;
+  swap_chain->screen->Show(state.format, state.width, state.height, pixels, row_bytes);
 }
 
 }  // namespace

@@ -38,13 +38,14 @@ class WebGPUDeviceTest : public testing::Test {
   }
   void TearDown() override { dawn::ReleaseDevice(device_); }
 
-  WGPUSwapChain MakeSwapChain(uint32_t width, uint32_t height, HWND window = Window(1)) {
+  WGPUSwapChain MakeSwapChain(uint32_t width, uint32_t height, HWND window = Window(1),
+                              WGPUTextureFormat format = WGPUTextureFormat_RGBA8Unorm) {
     const DawnSwapChainImplementation implementation =
         dawn::native::d3d12::CreateNativeSwapChainImpl(device_, window);
     WGPUSwapChainDescriptor descriptor;
     descriptor.implementation = reinterpret_cast<uint64_t>(&implementation);
     WGPUSwapChain swap_chain = wgpuDeviceCreateSwapChain(device_, nullptr, &descriptor);
-    wgpuSwapChainConfigure(swap_chain, WGPUTextureFormat_RGBA8Unorm,
+    wgpuSwapChainConfigure(swap_chain, format,
                            WGPUTextureUsage_CopySrc | WGPUTextureUsage_RenderAttachment, width,
                            height);
     return swap_chain;
@@ -93,15 +94,20 @@ TEST_F(WebGPUDeviceTest, UncapturedErrorsReachTheLastCallbackInstalled) {
   EXPECT_EQ(seen, "2oom");
 }
 
-// Frames written into the swap chain's current texture reach the screen when presented, each
-// pixel in its place and in the platform's order; the chain moves on to its other texture, and
-// a frame written but not presented does not show.
-TEST_F(WebGPUDeviceTest, APresentedFrameIsWhatTheScreenShows) {
+// Frames written into the swap chain's current texture, in either format the layer takes, reach
+// the screen when presented, each pixel in its place and in the platform's order; the chain
+// moves on to its other texture, and a frame written but not presented does not show.
+class WebGPUPresentTest : public WebGPUDeviceTest,
+                          public testing::WithParamInterface<WGPUTextureFormat> {};
+
+TEST_P(WebGPUPresentTest, APresentedFrameIsWhatTheScreenShows) {
   // Rows of whole four-pixel steps and a remainder.
   constexpr uint32_t kWidth = 5, kHeight = 2;
   // Rows a few bytes longer than the frame, as a bitmap's may be.
   constexpr size_t kRowBytes = kWidth * 4 + 8;
-  WGPUSwapChain swap_chain = MakeSwapChain(kWidth, kHeight);
+  // Where red's byte is in a pixel of the format; blue's is across from it.
+  const size_t red = GetParam() == WGPUTextureFormat_BGRA8Unorm ? 2 : 0;
+  WGPUSwapChain swap_chain = MakeSwapChain(kWidth, kHeight, Window(1), GetParam());
   uint32_t width = 0, height = 0;
   std::vector<uint32_t> screen;
   EXPECT_FALSE(dawn::ReadWindow(device_, Window(1), &width, &height, &screen))
@@ -112,9 +118,9 @@ TEST_F(WebGPUDeviceTest, APresentedFrameIsWhatTheScreenShows) {
     for (uint32_t y = 0; y < kHeight; ++y) {
       for (uint32_t x = 0; x < kWidth; ++x) {
         uint8_t* p = &rgba[y * kRowBytes + x * 4];
-        p[0] = static_cast<uint8_t>(seed + 10 * x);
+        p[red] = static_cast<uint8_t>(seed + 10 * x);
         p[1] = static_cast<uint8_t>(seed + 100 * y);
-        p[2] = static_cast<uint8_t>(seed + 3);
+        p[2 - red] = static_cast<uint8_t>(seed + 3);
         p[3] = 255;
       }
     }
@@ -152,6 +158,10 @@ TEST_F(WebGPUDeviceTest, APresentedFrameIsWhatTheScreenShows) {
   EXPECT_EQ(dawn::GetSwapChainState(swap_chain).presents, 3);
   wgpuSwapChainRelease(swap_chain);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, WebGPUPresentTest,
+                         testing::Values(WGPUTextureFormat_RGBA8Unorm,
+                                         WGPUTextureFormat_BGRA8Unorm));
 
 // The library's work leaves the thread with the EGL context it had: none here, so that the
 // device can be used on another thread next.

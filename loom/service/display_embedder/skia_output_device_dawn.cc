@@ -25,7 +25,7 @@ SkiaOutputDeviceDawn::SkiaOutputDeviceDawn(DawnContextProvider* context_provider
   for (const gfx::BufferFormat format :
        {gfx::BufferFormat::RGBX_8888, gfx::BufferFormat::RGBA_8888, gfx::BufferFormat::BGRX_8888,
         gfx::BufferFormat::BGRA_8888}) {
-    capabilities_.sk_color_types[static_cast<size_t>(format)] = kRGBA_8888_SkColorType;
+    capabilities_.sk_color_types[static_cast<size_t>(format)] = kN32_SkColorType;
   }
   if (!child_window_->Initialize())
     LOG(ERROR) << "Failed to create the child window of the display's window";
@@ -55,7 +55,7 @@ bool SkiaOutputDeviceDawn::Reshape(const gfx::Size& size, double,
   if (swap_chain_) wgpuSwapChainRelease(swap_chain_);
   swap_chain_ = swap_chain;
   if (!swap_chain_) return false;
-  wgpuSwapChainConfigure(swap_chain_, WGPUTextureFormat_RGBA8Unorm,
+  wgpuSwapChainConfigure(swap_chain_, WGPUTextureFormat_BGRA8Unorm,
                          WGPUTextureUsage_CopySrc | WGPUTextureUsage_RenderAttachment,
                          static_cast<uint32_t>(std::max(size_.width(), 0)),
                          static_cast<uint32_t>(std::max(size_.height(), 0)));
@@ -113,7 +113,7 @@ SkSurface* SkiaOutputDeviceDawn::BeginPaint(bool, std::vector<GrBackendSemaphore
   const SkSurfaceProps props;
   sk_surface_ = SkSurface::MakeRenderTarget(
       gr_context_, SkBudgeted::kNo,
-      SkImageInfo::Make(size_.width(), size_.height(), kRGBA_8888_SkColorType, kPremul_SkAlphaType,
+      SkImageInfo::Make(size_.width(), size_.height(), kN32_SkColorType, kPremul_SkAlphaType,
                         sk_color_space_),
       1,
       capabilities_.output_surface_origin == gfx::SurfaceOrigin::kBottomLeft
@@ -131,7 +131,7 @@ void SkiaOutputDeviceDawn::EndPaint() {
 
 void SkiaOutputDeviceDawn::WriteFrameIntoTexture() {
   const SkImageInfo info = SkImageInfo::Make(sk_surface_->width(), sk_surface_->height(),
-                                             kRGBA_8888_SkColorType, kPremul_SkAlphaType);
+                                             kN32_SkColorType, kPremul_SkAlphaType);
   if (frame_pixels_.info() != info && !frame_pixels_.tryAllocPixels(info)) {
     LOG(ERROR) << "No memory for the frame's copy into its swap-chain texture";
     return;

@@ -182,7 +182,7 @@ TEST_F(SkiaOutputDeviceDawnTest, ReshapeReplacesTheSwapChain) {
   Reshape(gfx::Size(4, 2));
   ASSERT_NE(device_->swap_chain_for_testing(), first);
   const dawn::SwapChainState state = dawn::GetSwapChainState(device_->swap_chain_for_testing());
-  EXPECT_EQ(state.format, WGPUTextureFormat_RGBA8Unorm);
+  EXPECT_EQ(state.format, WGPUTextureFormat_BGRA8Unorm);
   EXPECT_EQ(state.usage, 17u);
   EXPECT_EQ(state.width, 4u);
   EXPECT_EQ(state.height, 2u);
