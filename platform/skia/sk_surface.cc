@@ -76,6 +76,12 @@ bool SkSurface::peekPixels(SkPixmap* pixmap) {
   return !render_target_ && bitmap_.peekPixels(pixmap);
 }
 
+bool SkSurface::peekCurrentPixels(SkPixmap* pixmap) {
+  if (rows() != skia_raster::RowOrder::kTopDown) return false;
+  ExecutePending(bitmap_.bounds());
+  return bitmap_.peekPixels(pixmap);
+}
+
 bool SkSurface::readPixels(const SkPixmap& dst, int src_x, int src_y) {
   ExecutePending(SkIRect::MakeXYWH(src_x, src_y, dst.width(), dst.height()));
   return skia_raster::ReadPixels(bitmap_.pixmap(), rows(), dst, src_x, src_y);

@@ -158,6 +158,10 @@ class LOOM_PLATFORM_EXPORT SkSurface : public SkRefCnt {
 
   // Raster surfaces only: a GPU surface's pixels are not addressable.
   bool peekPixels(SkPixmap* pixmap);
+  // The pixels in place after drawing what is recorded, so that a reader of the whole frame
+  // needs no copy; valid until the surface is drawn into again. False when the memory's rows
+  // are not top-down, which only a copy (readPixels) turns the right way up.
+  [[nodiscard]] bool peekCurrentPixels(SkPixmap* pixmap);
   // Reads after drawing what is recorded.
   [[nodiscard]] bool readPixels(const SkPixmap& dst, int src_x, int src_y);
 

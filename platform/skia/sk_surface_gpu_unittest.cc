@@ -81,6 +81,25 @@ TEST(SkSurfaceGpuTest, ReadsAndSnapshotsSeeRecordedWork) {
   EXPECT_EQ(ReadAll(*snapshot), std::vector<uint32_t>(4, 0xFF00FF00));
 }
 
+// Peeked pixels are the surface's own memory with what was recorded drawn, top row first even
+// for a bottom-left origin.
+TEST(SkSurfaceGpuTest, PeekedPixelsAreCurrentAndTopDown) {
+  sk_sp<GrDirectContext> context = MakeTestContext();
+  sk_sp<SkSurface> surface =
+      SkSurface::MakeRenderTarget(context.get(), SkBudgeted::kNo, SkImageInfo::MakeN32Premul(2, 2),
+                                  1, kBottomLeft_GrSurfaceOrigin, nullptr);
+  ASSERT_TRUE(surface);
+  surface->getCanvas()->clear(SK_ColorRED);
+  SkPixmap pixmap;
+  ASSERT_TRUE(surface->peekCurrentPixels(&pixmap));
+  EXPECT_EQ(pixmap.width(), 2);
+  EXPECT_EQ(*pixmap.addr32(1, 1), kRed);
+  surface->getCanvas()->drawRect(SkRect::MakeXYWH(1, 0, 1, 1), Fill(SK_ColorGREEN));
+  ASSERT_TRUE(surface->peekCurrentPixels(&pixmap));
+  EXPECT_EQ(*pixmap.addr32(1, 0), 0xFF00FF00);
+  EXPECT_EQ(*pixmap.addr32(1, 1), kRed);
+}
+
 TEST(SkSurfaceGpuTest, RefusesWhatTheContextCannotWrap) {
   sk_sp<GrDirectContext> context = MakeTestContext();
   sk_sp<GrDirectContext> other = MakeTestContext();

@@ -130,18 +130,14 @@ void SkiaOutputDeviceDawn::EndPaint() {
 }
 
 void SkiaOutputDeviceDawn::WriteFrameIntoTexture() {
-  const SkImageInfo info = SkImageInfo::Make(sk_surface_->width(), sk_surface_->height(),
-                                             kN32_SkColorType, kPremul_SkAlphaType);
-  if (frame_pixels_.info() != info && !frame_pixels_.tryAllocPixels(info)) {
-    LOG(ERROR) << "No memory for the frame's copy into its swap-chain texture";
-    return;
-  }
-  if (!sk_surface_->readPixels(frame_pixels_.pixmap(), 0, 0)) {
+  // The surface's own top-down memory goes straight into the texture: no copy on the way.
+  SkPixmap frame;
+  if (!sk_surface_->peekCurrentPixels(&frame)) {
     LOG(ERROR) << "The frame cannot be read for its swap-chain texture";
     return;
   }
   WGPUTextureView view = wgpuSwapChainGetCurrentTextureView(swap_chain_);
-  if (!dawn::WriteTexture(view, frame_pixels_.getPixels(), frame_pixels_.rowBytes()))
+  if (!dawn::WriteTexture(view, frame.addr(), frame.rowBytes()))
     LOG(ERROR) << "The frame cannot be written into its swap-chain texture";
   wgpuTextureViewRelease(view);
 }

@@ -10,8 +10,8 @@
 #include "platform/base/memory/weak_ptr.h"
 #include "platform/dawn/native/d3d12_backend.h"
 #include "platform/dawn/webgpu.h"
-#include "platform/skia/sk_bitmap.h"
 #include "platform/skia/sk_color_space.h"
+#include "platform/skia/sk_pixmap.h"
 #include "platform/win/child_window_win.h"
 #include "platform/win/vsync_provider_win.h"
 #include "platform/win/windef.h"
@@ -66,8 +66,6 @@ class SkiaOutputDeviceDawn : public SkiaOutputDevice {
   // Drawn on the CPU and written into the swap chain's texture when painted, so one surface
   // serves every frame of a size.
   sk_sp<SkSurface> sk_surface_;
-  // The painted frame on its way into the swap chain's texture; kept from frame to frame.
-  SkBitmap frame_pixels_;
   std::unique_ptr<gl::VSyncProviderWin> vsync_provider_;
   gfx::Size size_;
   sk_sp<SkColorSpace> sk_color_space_;
