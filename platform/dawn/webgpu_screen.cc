@@ -11,7 +11,7 @@ uint32_t SwapRedBlue(uint32_t c) {
 
 // RGBA bytes as platform-order words. Whole frames go through this: four pixels a step, which
 // the compiler turns into vector instructions.
-void ShowRGBARow(const uint8_t* rgba, uint32_t* out, uint32_t width) {
+void ReadRGBARow(const uint8_t* rgba, uint32_t* out, uint32_t width) {
   uint32_t x = 0;
   for (; x + 4 <= width; x += 4) {
     uint32_t four[4];
@@ -26,16 +26,9 @@ void ShowRGBARow(const uint8_t* rgba, uint32_t* out, uint32_t width) {
   }
 }
 
-// BGRA bytes are the platform's words already: a frame of whole rows is one copy.
-void ShowBGRA(const uint8_t* bgra, size_t row_bytes, uint32_t* out, uint32_t width,
-              uint32_t height) {
-  const size_t out_row_bytes = size_t{width} * 4;
-  if (row_bytes == out_row_bytes) {
-    std::memcpy(out, bgra, out_row_bytes * height);
-    return;
-  }
-  for (uint32_t y = 0; y < height; ++y)
-    std::memcpy(out + size_t{y} * width, bgra + y * row_bytes, out_row_bytes);
+// BGRA bytes are the platform's words already.
+void ReadBGRARow(const uint8_t* bgra, uint32_t* out, uint32_t width) {
+  std::memcpy(out, bgra, size_t{width} * 4);
 }
 
 }  // namespace
@@ -43,23 +36,30 @@ void ShowBGRA(const uint8_t* bgra, size_t row_bytes, uint32_t* out, uint32_t wid
 void Screen::Show(WGPUTextureFormat format, uint32_t width, uint32_t height, const uint8_t* pixels,
                   size_t row_bytes) {
   base::AutoLock lock(lock_);
+  format_ = format;
   width_ = width;
   height_ = height;
-  pixels_.resize(size_t{width} * height);
-  if (format == WGPUTextureFormat_BGRA8Unorm) {
-    ShowBGRA(pixels, row_bytes, pixels_.data(), width, height);
-    return;
-  }
-  for (uint32_t y = 0; y < height; ++y)
-    ShowRGBARow(pixels + y * row_bytes, &pixels_[size_t{y} * width], width);
+  pixels_ = pixels;
+  row_bytes_ = row_bytes;
+  if (!kept_.empty()) kept_ = {};
+}
+
+void Screen::Keep() {
+  base::AutoLock lock(lock_);
+  if (!pixels_ || pixels_ == kept_.data()) return;
+  kept_.assign(pixels_, pixels_ + row_bytes_ * height_);
+  pixels_ = kept_.data();
 }
 
 bool Screen::Read(uint32_t* width, uint32_t* height, std::vector<uint32_t>* pixels) const {
   base::AutoLock lock(lock_);
-  if (pixels_.empty()) return false;
+  if (!pixels_) return false;
   *width = width_;
   *height = height_;
-  *pixels = pixels_;
+  pixels->resize(size_t{width_} * height_);
+  auto* read_row = format_ == WGPUTextureFormat_BGRA8Unorm ? &ReadBGRARow : &ReadRGBARow;
+  for (uint32_t y = 0; y < height_; ++y)
+    read_row(pixels_ + y * row_bytes_, pixels->data() + size_t{y} * width_, width_);
   return true;
 }
 

@@ -20,17 +20,24 @@ class Screen {
   Screen& operator=(const Screen&) = delete;
 
   // Shows a frame of 8-bit pixels in the order of `format` (RGBA8Unorm or BGRA8Unorm), rows
-  // `row_bytes` apart.
+  // `row_bytes` apart, where they lie: the memory must stay until the next Show or Keep.
   void Show(WGPUTextureFormat format, uint32_t width, uint32_t height, const uint8_t* pixels,
             size_t row_bytes);
+  // Goes on showing the frame from a copy of its own, so that the frame's memory can go.
+  void Keep();
   // False before the first frame.
   [[nodiscard]] bool Read(uint32_t* width, uint32_t* height, std::vector<uint32_t>* pixels) const;
 
  private:
   mutable base::Lock lock_;
+  WGPUTextureFormat format_ GUARDED_BY(lock_) = WGPUTextureFormat_Undefined;
   uint32_t width_ GUARDED_BY(lock_) = 0;
   uint32_t height_ GUARDED_BY(lock_) = 0;
-  std::vector<uint32_t> pixels_ GUARDED_BY(lock_);
+  // Null before the first frame.
+  const uint8_t* pixels_ GUARDED_BY(lock_) = nullptr;
+  size_t row_bytes_ GUARDED_BY(lock_) = 0;
+  // The frame's copy once kept.
+  std::vector<uint8_t> kept_ GUARDED_BY(lock_);
 };
 
 }  // namespace dawn

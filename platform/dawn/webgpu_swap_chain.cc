@@ -1,3 +1,4 @@
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -55,8 +56,11 @@ struct WGPUSwapChainImpl {
   dawn::SwapChainState state;
   std::vector<lib::Texture> textures;
   size_t current = 0;
-  // Where a presented texture is copied to be read.
-  lib::Buffer readback = nullptr;
+  // Where presented textures are copied to be read. The one the screen shows stays mapped until
+  // a later present shows the other, so the screen needs no copy of its own.
+  std::array<lib::Buffer, 2> readbacks{};
+  // The mapped readback buffer the screen shows; null before the first present.
+  lib::Buffer shown = nullptr;
 };
 
 struct WGPUTextureViewImpl {
@@ -75,10 +79,15 @@ void DropTextures(WGPUSwapChain swap_chain) {
   }
   swap_chain->textures.clear();
   swap_chain->current = 0;
-  if (swap_chain->readback) {
-    procs->buffer_destroy(swap_chain->readback);
-    procs->buffer_release(swap_chain->readback);
-    swap_chain->readback = nullptr;
+  // The screen goes on showing the last frame after its memory is gone.
+  swap_chain->screen->Keep();
+  if (swap_chain->shown) procs->buffer_unmap(swap_chain->shown);
+  swap_chain->shown = nullptr;
+  for (lib::Buffer& readback : swap_chain->readbacks) {
+    if (!readback) continue;
+    procs->buffer_destroy(readback);
+    procs->buffer_release(readback);
+    readback = nullptr;
   }
 }
 
@@ -101,12 +110,15 @@ void DropTextures(WGPUSwapChain swap_chain) {
   lib::BufferDescriptor buffer;
   buffer.usage = lib::kBufferUsageMapRead | lib::kBufferUsageCopyDst;
   buffer.size = uint64_t{AlignedRowBytes(state.width)} * state.height;
-  swap_chain->readback = device->procs->device_create_buffer(device->device, &buffer);
-  return swap_chain->readback != nullptr;
+  for (lib::Buffer& readback : swap_chain->readbacks) {
+    readback = device->procs->device_create_buffer(device->device, &buffer);
+    if (!readback) return false;
+  }
+  return true;
 }
 
-// Submits the copy of the current texture into the readback buffer.
-[[nodiscard]] bool SubmitCopyToReadback(WGPUSwapChain swap_chain) {
+// Submits the copy of the current texture into `readback`.
+[[nodiscard]] bool SubmitCopyToReadback(WGPUSwapChain swap_chain, lib::Buffer readback) {
   WGPUDevice device = swap_chain->device;
   const lib::Procs* procs = device->procs;
   lib::CommandEncoder encoder = procs->device_create_command_encoder(device->device, nullptr);
@@ -119,7 +131,7 @@ void DropTextures(WGPUSwapChain swap_chain) {
   lib::TexelCopyBufferInfo destination;
   destination.layout.bytes_per_row = AlignedRowBytes(swap_chain->state.width);
   destination.layout.rows_per_image = swap_chain->state.height;
-  destination.buffer = swap_chain->readback;
+  destination.buffer = readback;
   const lib::Extent3D size{swap_chain->state.width, swap_chain->state.height, 1};
   procs->command_encoder_copy_texture_to_buffer(encoder, &source, &destination, &size);
   lib::CommandBuffer commands = procs->command_encoder_finish(encoder, nullptr);
@@ -133,8 +145,8 @@ void DropTextures(WGPUSwapChain swap_chain) {
   return true;
 }
 
-// Maps the readback buffer, waiting in the library until it can be read.
-[[nodiscard]] bool MapReadback(WGPUSwapChain swap_chain) {
+// Maps `readback`, waiting in the library until it can be read.
+[[nodiscard]] bool MapReadback(WGPUSwapChain swap_chain, lib::Buffer readback) {
   WGPUDevice device = swap_chain->device;
   auto answer = std::make_unique<dawn::Answer>();
   lib::BufferMapCallbackInfo callback;
@@ -144,7 +156,7 @@ void DropTextures(WGPUSwapChain swap_chain) {
   callback.userdata1 = answer.get();
   const size_t size = size_t{AlignedRowBytes(swap_chain->state.width)} * swap_chain->state.height;
   const lib::Future future =
-      device->procs->buffer_map_async(swap_chain->readback, lib::kMapModeRead, 0, size, callback);
+      device->procs->buffer_map_async(readback, lib::kMapModeRead, 0, size, callback);
   if (!dawn::Await(device->procs, device->connection.instance, future, answer.get())) {
     (void)answer.release();
     LOG(ERROR) << "The WebGPU library never mapped a presented frame";
@@ -153,15 +165,21 @@ void DropTextures(WGPUSwapChain swap_chain) {
   return answer->status == lib::kMapAsyncStatusSuccess;
 }
 
-// The mapped readback buffer onto the chain's screen.
-void ShowReadback(WGPUSwapChain swap_chain) {
-  const uint32_t row_bytes = AlignedRowBytes(swap_chain->state.width);
-  const auto* pixels =
-      static_cast<const uint8_t*>(swap_chain->device->procs->buffer_get_const_mapped_range(
-          swap_chain->readback, 0, size_t{row_bytes} * swap_chain->state.height));
-  if (!pixels) return;
+// Shows the mapped `readback` on the chain's screen in place of the buffer shown before, which
+// is unmapped once the screen no longer shows it.
+void ShowReadback(WGPUSwapChain swap_chain, lib::Buffer readback) {
+  const lib::Procs* procs = swap_chain->device->procs;
   const dawn::SwapChainState& state = swap_chain->state;
+  const uint32_t row_bytes = AlignedRowBytes(state.width);
+  const auto* pixels = static_cast<const uint8_t*>(
+      procs->buffer_get_const_mapped_range(readback, 0, size_t{row_bytes} * state.height));
+  if (!pixels) {
+    procs->buffer_unmap(readback);
+    return;
+  }
   swap_chain->screen->Show(state.format, state.width, state.height, pixels, row_bytes);
+  if (swap_chain->shown) procs->buffer_unmap(swap_chain->shown);
+  swap_chain->shown = readback;
 }
 
 }  // namespace
@@ -205,10 +223,10 @@ void wgpuSwapChainPresent(WGPUSwapChain swap_chain) {
   ++swap_chain->state.presents;
   if (swap_chain->textures.empty()) return;
   dawn::ScopedEGLRestore restore;
-  if (SubmitCopyToReadback(swap_chain) && MapReadback(swap_chain)) {
-    ShowReadback(swap_chain);
-    swap_chain->device->procs->buffer_unmap(swap_chain->readback);
-  }
+  // The buffer the screen does not show.
+  lib::Buffer readback = swap_chain->readbacks[swap_chain->readbacks[0] == swap_chain->shown];
+  if (SubmitCopyToReadback(swap_chain, readback) && MapReadback(swap_chain, readback))
+    ShowReadback(swap_chain, readback);
   swap_chain->current = (swap_chain->current + 1) % swap_chain->textures.size();
 }
 

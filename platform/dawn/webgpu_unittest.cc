@@ -96,7 +96,8 @@ TEST_F(WebGPUDeviceTest, UncapturedErrorsReachTheLastCallbackInstalled) {
 
 // Frames written into the swap chain's current texture, in either format the layer takes, reach
 // the screen when presented, each pixel in its place and in the platform's order; the chain
-// moves on to its other texture, and a frame written but not presented does not show.
+// moves on to its other texture, and neither a frame written but not presented nor a new
+// configuration changes what shows.
 class WebGPUPresentTest : public WebGPUDeviceTest,
                           public testing::WithParamInterface<WGPUTextureFormat> {};
 
@@ -156,6 +157,10 @@ TEST_P(WebGPUPresentTest, APresentedFrameIsWhatTheScreenShows) {
   ASSERT_TRUE(dawn::ReadWindow(device_, Window(1), &width, &height, &screen));
   EXPECT_EQ(screen, expected_screen(60));
   EXPECT_EQ(dawn::GetSwapChainState(swap_chain).presents, 3);
+  // Textures made anew leave the screen as it was.
+  wgpuSwapChainConfigure(swap_chain, GetParam(), WGPUTextureUsage_CopySrc, kWidth, kHeight);
+  ASSERT_TRUE(dawn::ReadWindow(device_, Window(1), &width, &height, &screen));
+  EXPECT_EQ(screen, expected_screen(60));
   wgpuSwapChainRelease(swap_chain);
 }
 

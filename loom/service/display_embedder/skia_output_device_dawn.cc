@@ -7,6 +7,7 @@
 #include "platform/base/location.h"
 #include "platform/base/logging.h"
 #include "platform/base/threading/sequenced_task_runner_handle.h"
+#include "platform/skia/sk_pixmap.h"
 
 namespace loom {
 

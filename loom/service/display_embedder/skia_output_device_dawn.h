@@ -11,7 +11,6 @@
 #include "platform/dawn/native/d3d12_backend.h"
 #include "platform/dawn/webgpu.h"
 #include "platform/skia/sk_color_space.h"
-#include "platform/skia/sk_pixmap.h"
 #include "platform/win/child_window_win.h"
 #include "platform/win/vsync_provider_win.h"
 #include "platform/win/windef.h"
