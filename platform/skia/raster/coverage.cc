@@ -18,6 +18,9 @@ float ClampCoord(float v) { return std::clamp(v, -kMaxCoord, kMaxCoord); }
 // Pixel-centre snapping of a non-anti-aliased edge.
 float Snap(float v) { return std::floor(v + 0.5f); }
 
+// Rows of a quad no wider than this are worked out pixel by pixel.
+constexpr int kPixelsAlone = 8;
+
 }  // namespace
 
 RectCoverage::RectCoverage(const SkRect& rect, const bool aa[4], const SkIRect& clip_bounds)
@@ -116,9 +119,9 @@ QuadCoverage::QuadCoverage(const SkPoint points[4], const bool aa[4], const SkIR
 void QuadCoverage::Pixels(float cy, int x0, int from, int to, uint8_t* out) const {
   for (int x = from; x < to; ++x) {
     const float cx = float(x) + 0.5f;
-    // No early out once a factor is 0: the product stays 0.
-    out[x - x0] =
-        ToCoverage(Factor(0, cx, cy) * Factor(1, cx, cy) * Factor(2, cx, cy) * Factor(3, cx, cy));
+    float c = 1;
+    for (int i = 0; i < 4 && c > 0; ++i) c *= Factor(i, cx, cy);
+    out[x - x0] = ToCoverage(c);
   }
 }
 
@@ -182,6 +185,11 @@ QuadCoverage::Spans QuadCoverage::RowSpans(float cy, int x0, int x1) const {
 
 bool QuadCoverage::Row(int y, int x0, int x1, uint8_t* out) const {
   const float cy = float(y) + 0.5f;
+  // A few pixels cost less one by one than finding the spans.
+  if (x1 - x0 <= kPixelsAlone) {
+    Pixels(cy, x0, x0, x1, out);
+    return true;
+  }
   const Spans s = RowSpans(cy, x0, x1);
   if (s.full_lo == x0 && s.full_hi == x1) return false;
   std::fill(out, out + (s.covered_lo - x0), 0);
