@@ -104,7 +104,11 @@ int64_t ClientTimeScales::ScaleOf(uint32_t client) const {
 int64_t ClientTimeScales::Charge(uint32_t client, int64_t priced) const {
   const int64_t scale = ScaleOf(client);
   if (scale == kOne) return priced;
-  return base::ClampMul(priced / kOne, scale) + priced % kOne * scale / kOne;
+  const int64_t rest = priced % kOne * scale;
+  // Rounded up, so that a client charged a piece at a time is never charged more for the whole:
+  // one within the share it claimed stays within it.
+  return base::ClampAdd(base::ClampMul(priced / kOne, scale),
+                        rest > 0 ? (rest + kOne - 1) / kOne : rest / kOne);
 }
 
 }  // namespace loom

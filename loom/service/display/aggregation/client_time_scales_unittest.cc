@@ -56,6 +56,26 @@ TEST(ClientTimeScalesTest, AClientIsChargedTheTimeItsUnitsTakeBeyondWhatIsTolera
   }
 }
 
+// A client's claim adds up the charges of its surfaces and its extra instances one at a time,
+// and what it drew is charged as a whole: the whole is never charged more than its pieces, or a
+// client drawn exactly as it claimed would end beyond its share and pay a pass of its own.
+TEST(ClientTimeScalesTest, TheWholeIsNeverChargedMoreThanItsPieces) {
+  ClientTimeScales scales;
+  // A little beyond the tolerance: a scale of a fraction.
+  const std::vector<ClientDrawTime> times = {{std::nullopt, kPriced, kPriced},
+                                             {9, 5 * kPriced, kPriced}};
+  for (size_t drawing = 0; drawing < ClientTimeScales::kSteadyDrawings; ++drawing)
+    scales.Report(times);
+  const int64_t scale = scales.ScaleOf(9);
+  ASSERT_NE(scale % kOne, 0);
+  for (int64_t a = 0; a < 2 * kOne; ++a) {
+    for (int64_t b = 0; b < 2 * kOne; ++b)
+      EXPECT_LE(scales.Charge(9, a + b), scales.Charge(9, a) + scales.Charge(9, b))
+          << a << "+" << b;
+    EXPECT_GE(scales.Charge(9, a) * kOne, a * scale) << a;
+  }
+}
+
 // Drawing done at the swap or on another thread is told with the next frame, in which the client
 // may be held and price nothing: it adds to what the client drew, undecayed.
 TEST(ClientTimeScalesTest, DrawingToldLateAddsToWhatTheClientDrewBefore) {
