@@ -41,6 +41,56 @@ Yuv Bt709(double r, double g, double b) {
           128 + 224 * (r - luma) / 1.5748 / 255};
 }
 
+// What a display's pixels give in BT.709: luma per pixel, chroma per 2x2 block.
+struct Bt709Planes {
+  explicit Bt709Planes(const Image& display) {
+    const int width = display.size.width();
+    const int height = display.size.height();
+    for (int row = 0; row < height; ++row) {
+      for (int x = 0; x < width; ++x) {
+        const SkColor color = display.ColorAt(x, row);
+        y.push_back(Bt709(SkColorGetR(color), SkColorGetG(color), SkColorGetB(color)).y);
+      }
+    }
+    for (int row = 0; row < height; row += 2) {
+      for (int x = 0; x < width; x += 2) {
+        double r = 0, g = 0, b = 0;
+        for (int i = 0; i < 4; ++i) {
+          const SkColor color = display.ColorAt(x + i % 2, row + i / 2);
+          r += SkColorGetR(color) / 4.0;
+          g += SkColorGetG(color) / 4.0;
+          b += SkColorGetB(color) / 4.0;
+        }
+        const Yuv block = Bt709(r, g, b);
+        u.push_back(block.u);
+        v.push_back(block.v);
+      }
+    }
+  }
+
+  // Whether `actual` is more than two levels beyond what `plane` holds at `at` and its
+  // neighbours. A client shown as it was last drawn, when the display is behind with it, differs
+  // from one drawn in place along its edges, by the filtering of its kept drawing; flat areas must
+  // match.
+  static bool Off(const std::vector<double>& plane, int width, const gfx::Point& at, double actual,
+                  double* worst) {
+    const int height = static_cast<int>(plane.size()) / width;
+    double least = 255;
+    double most = 0;
+    for (int row = std::max(at.y() - 1, 0); row <= std::min(at.y() + 1, height - 1); ++row) {
+      for (int x = std::max(at.x() - 1, 0); x <= std::min(at.x() + 1, width - 1); ++x) {
+        least = std::min(least, plane[static_cast<size_t>(row) * width + x]);
+        most = std::max(most, plane[static_cast<size_t>(row) * width + x]);
+      }
+    }
+    const double error = std::max({least - actual, actual - most, 0.0});
+    *worst = std::max(*worst, error);
+    return error > 2;
+  }
+
+  std::vector<double> y, u, v;
+};
+
 SkColor HalfDarker(SkColor color) {
   const auto half = [](uint8_t channel) { return static_cast<uint8_t>((channel + 1) / 2); };
   return SkColorSetARGB(255, half(SkColorGetR(color)), half(SkColorGetG(color)),
@@ -590,8 +640,8 @@ class DemoCaptureTest : public testing::TestWithParam<CaptureCase> {};
 
 // The browser captures the display on each output, as I420 in shared memory or as NV12 in GPU
 // memory buffers: the last captured frame is the display's last frame in BT.709, within two
-// levels, luma per pixel and chroma per 2x2 block, apart from the cursor drawn over it; every
-// third captured frame reaches the callback.
+// levels, luma per pixel and chroma per 2x2 block (along edges, of a neighbour), apart from the
+// cursor drawn over it; every third captured frame reaches the callback.
 TEST_P(DemoCaptureTest, CaptureShowsTheDisplaysFrameInBt709WithTheCursor) {
   DemoOptions options;
   options.display_size = gfx::Size(240, 160);
@@ -625,16 +675,13 @@ TEST_P(DemoCaptureTest, CaptureShowsTheDisplaysFrameInBt709WithTheCursor) {
   const gfx::Rect cursor(static_cast<int>(bounds.x() * 240), static_cast<int>(bounds.y() * 160),
                          static_cast<int>(bounds.width() * 240),
                          static_cast<int>(bounds.height() * 160));
+  const Bt709Planes planes(display);
   int luma_off = 0;
   int chroma_off = 0;
   // Where the first luma sample off lies: it tells what differs.
   gfx::Point first_luma_off(-1, -1);
   double worst_luma = 0;
   double worst_chroma = 0;
-  const auto off = [](double actual, double expected, double* worst) {
-    *worst = std::max(*worst, std::abs(actual - expected));
-    return std::abs(actual - expected) > 2;
-  };
   for (int y = 0; y < 160; y += 2) {
     for (int x = 0; x < 240; x += 2) {
       const gfx::Rect block(x, y, 2, 2);
@@ -642,21 +689,17 @@ TEST_P(DemoCaptureTest, CaptureShowsTheDisplaysFrameInBt709WithTheCursor) {
               gfx::Rect(cursor.x() - 2, cursor.y() - 2, cursor.width() + 4, cursor.height() + 4))) {
         continue;
       }
-      double r = 0, g = 0, b = 0;
       for (int i = 0; i < 4; ++i) {
-        const SkColor color = display.ColorAt(x + i % 2, y + i / 2);
-        const Yuv expected = Bt709(SkColorGetR(color), SkColorGetG(color), SkColorGetB(color));
+        const gfx::Point at(x + i % 2, y + i / 2);
         const bool luma_is_off =
-            off(captured.y[(y + i / 2) * 240 + x + i % 2], expected.y, &worst_luma);
-        if (luma_is_off && luma_off == 0) first_luma_off = gfx::Point(x + i % 2, y + i / 2);
+            Bt709Planes::Off(planes.y, 240, at, captured.y[at.y() * 240 + at.x()], &worst_luma);
+        if (luma_is_off && luma_off == 0) first_luma_off = at;
         luma_off += luma_is_off;
-        r += SkColorGetR(color) / 4.0;
-        g += SkColorGetG(color) / 4.0;
-        b += SkColorGetB(color) / 4.0;
       }
-      const Yuv expected = Bt709(r, g, b);
-      chroma_off += off(captured.u[(y / 2) * 120 + x / 2], expected.u, &worst_chroma);
-      chroma_off += off(captured.v[(y / 2) * 120 + x / 2], expected.v, &worst_chroma);
+      const gfx::Point chroma_at(x / 2, y / 2);
+      const size_t chroma = static_cast<size_t>(y / 2) * 120 + x / 2;
+      chroma_off += Bt709Planes::Off(planes.u, 120, chroma_at, captured.u[chroma], &worst_chroma);
+      chroma_off += Bt709Planes::Off(planes.v, 120, chroma_at, captured.v[chroma], &worst_chroma);
     }
   }
   EXPECT_EQ(luma_off, 0) << "worst luma error " << worst_luma << ", first off at "
