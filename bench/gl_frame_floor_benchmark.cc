@@ -6,17 +6,17 @@
 // a cheaper path than RGBA). It is a floor in GL calls; in the rasteriser's instructions, images
 // scaled down still cost its trivial shader a little more than the renderer's programs. The
 // frame is the 2,000 quads of bench/quad_grid_frame.h, textured from four shared images that a
-// client lent through shared memory and does not change (the argument: their width and height,
-// 20 as the quads or 256 as a tile drawn scaled down); each figure runs until the rasteriser has
-// finished (glFinish). The renderer's frame is built outside the time taken, as drawing takes
-// it. `BM_GLRendererFullScreenPassBesideItsFloor` does the same for a viewport-sized pass holding
-// one opaque quad, and `BM_GLRendererChainedPassesBesideItsFloor` for a chain of small passes
-// each showing the one before, where every pass waits for the rasteriser to finish the one it
-// reads.
-// The "...BesideItsFloor" benchmarks draw the renderer's frame and the floor's in turns within
-// each round, so that both see the same load on a shared machine, and report each one's process
-// CPU time a round and "ratio", theirs: the figure to quote, as the minimum, median and maximum
-// of its repetitions. "wall_ratio" is the same in wall time, for the rows judged by it, and
+// client lent through shared memory and does not change (the first argument: their width and
+// height, 20 as the quads or 256 as a tile drawn scaled down; the second: whether the images and
+// solid colours are all opaque, so that the renderer blends nothing); each figure runs until the
+// rasteriser has finished (glFinish). The renderer's frame is built outside the time taken, as
+// drawing takes it. `BM_GLRendererFullScreenPassBesideItsFloor` does the same for a viewport-sized
+// pass holding one opaque quad, and `BM_GLRendererChainedPassesBesideItsFloor` for a chain of small
+// passes each showing the one before, where every pass waits for the rasteriser to finish the one
+// it reads. The "...BesideItsFloor" benchmarks draw the renderer's frame and the floor's in turns
+// within each round, so that both see the same load on a shared machine, and report each one's
+// process CPU time a round and "ratio", theirs: the figure to quote, as the minimum, median and
+// maximum of its repetitions. "wall_ratio" is the same in wall time, for the rows judged by it, and
 // "max_channel_difference" compares the two outputs' pixels. No floor is timed on its own, so
 // no ratio can be taken between runs that saw different loads.
 
@@ -56,13 +56,13 @@ using quad_grid::SolidColor;
 constexpr gfx::Size kFloorViewport = quad_grid::kSize;
 constexpr int kChainSide = 100;
 
-// A translucent premultiplied image that differs in every texel.
-SkBitmap ImagePixels(int index, int size) {
+// A translucent or opaque premultiplied image that differs in every texel.
+SkBitmap ImagePixels(int index, int size, bool opaque) {
   SkBitmap bitmap;
   if (!bitmap.tryAllocN32Pixels(size, size)) return bitmap;
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      const uint32_t alpha = 0xC0;
+      const uint32_t alpha = opaque ? 0xFF : 0xC0;
       *bitmap.getAddr32(x, y) = alpha << 24 | uint32_t(x * 9 % alpha) << 16 |
                                 uint32_t(y * 9 % alpha) << 8 | uint32_t(index * 40 % alpha);
     }
@@ -122,8 +122,9 @@ bool LendImage(gpu::SharedImageFactory* factory, const gpu::Mailbox& mailbox,
 // bottom row first, and, beside it, what the floor draws with on the same context.
 class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOutputSurface> {
  public:
-  // Images of `image_size` squared, each drawn scaled into the grid's quads.
-  explicit FloorScene(int image_size) : image_size_(image_size) {
+  // Images of `image_size` squared, each drawn scaled into the grid's quads; with `opaque`, they
+  // and every solid quad are opaque, and the frame says so.
+  FloorScene(int image_size, bool opaque) : image_size_(image_size), opaque_(opaque) {
     display_ = DisplayGLContext::Get();
     if (!display_ || !display_->MakeCurrent()) return;
     context_ = base::scoped_refptr<LoomProcessContextProvider>(display_->provider());
@@ -131,7 +132,7 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     MakeRendererParts(context_.get(), std::make_unique<DisplayGLOutputSurface>(
                                           context_, gfx::SurfaceOrigin::kBottomLeft));
     for (int i = 0; i < kImages; ++i) {
-      pixels_.push_back(ImagePixels(i, image_size_));
+      pixels_.push_back(ImagePixels(i, image_size_, opaque_));
       const gpu::Mailbox mailbox = gpu::Mailbox::GenerateForSharedImage();
       if (!LendImage(factory_.get(), mailbox, pixels_.back())) return;
       images_.push_back(Import(mailbox, gfx::Size(image_size_, image_size_)));
@@ -143,7 +144,7 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
   bool ready() const { return ready_; }
   gpu::gles2::GLES2Interface* gl() { return context_->ContextGL(); }
 
-  AggregatedRenderPassList MakeFrame() const { return quad_grid::MakeFrame(images_); }
+  AggregatedRenderPassList MakeFrame() const { return quad_grid::MakeFrame(images_, opaque_); }
 
   void DrawRendererFrame(AggregatedRenderPassList* passes) {
     renderer_->DecideRenderPassAllocationsForFrame(*passes);
@@ -260,7 +261,8 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
     }
     for (int row = 0; row < kRows; row += 2) {
       for (int column = 0; column < kColumns; ++column) {
-        AddFloorQuad(row, column, PremultipliedFloorColor(SolidColor(row, column)), &solid);
+        AddFloorQuad(row, column, PremultipliedFloorColor(SolidColor(row, column, opaque_)),
+                     &solid);
       }
     }
     solid_vertex_count_ = static_cast<GLsizei>(solid.size());
@@ -378,6 +380,7 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
   }
 
   const int image_size_;
+  const bool opaque_;
   DisplayGLContext* display_ = nullptr;
   base::scoped_refptr<LoomProcessContextProvider> context_;
   bool ready_ = false;
@@ -400,14 +403,15 @@ class FloorScene : DisplaySharedImages, GLRendererParts<GLRenderer, DisplayGLOut
   std::vector<GLuint> chain_targets_;
 };
 
-// One scene per image size, made on first use and kept, as the display's context is, with the
-// thread's task environment.
-FloorScene* Scene(int image_size) {
+// One scene per image size and opacity, made on first use and kept, as the display's context
+// is, with the thread's task environment.
+FloorScene* Scene(int image_size, bool opaque = false) {
   [[maybe_unused]] static base::test::TaskEnvironment* const tasks =
       new base::test::TaskEnvironment();
-  static std::map<int, FloorScene*>* const scenes = new std::map<int, FloorScene*>();
-  FloorScene*& scene = (*scenes)[image_size];
-  if (!scene) scene = new FloorScene(image_size);
+  static std::map<std::pair<int, bool>, FloorScene*>* const scenes =
+      new std::map<std::pair<int, bool>, FloorScene*>();
+  FloorScene*& scene = (*scenes)[{image_size, opaque}];
+  if (!scene) scene = new FloorScene(image_size, opaque);
   return scene->ready() ? scene : nullptr;
 }
 
@@ -419,9 +423,10 @@ int MaxChannelDifference(const std::vector<RGBA>& a, const std::vector<RGBA>& b)
   return a.size() == b.size() ? most : 256;
 }
 
-// The scene of the state's image size; null, with the run skipped, without GL.
+// The scene of the state's image size (and opacity, where it has a second argument); null, with
+// the run skipped, without GL.
 FloorScene* SceneOrSkip(benchmark::State& state) {
-  FloorScene* scene = Scene(static_cast<int>(state.range(0)));
+  FloorScene* scene = Scene(static_cast<int>(state.range(0)), state.range(1) != 0);
   if (!scene) state.SkipWithError("no GL");
   return scene;
 }
@@ -495,7 +500,12 @@ void BM_GLRendererFrameBesideItsFloor(benchmark::State& state) {
   RunBesideFloor(
       state, scene, [scene] { return scene->MakeFrame(); }, [scene] { scene->DrawFloorFrame(); });
 }
-BENCHMARK(BM_GLRendererFrameBesideItsFloor)->Arg(kQuadSize)->Arg(256)->Apply(BesideFloorRuns);
+// Arguments: the images' size, and whether the frame is opaque.
+BENCHMARK(BM_GLRendererFrameBesideItsFloor)
+    ->Args({kQuadSize, 0})
+    ->Args({256, 0})
+    ->Args({kQuadSize, 1})
+    ->Apply(BesideFloorRuns);
 
 void BM_GLRendererFullScreenPassBesideItsFloor(benchmark::State& state) {
   FloorScene* scene = Scene(kQuadSize);

@@ -24,13 +24,16 @@ inline constexpr int kImages = 4;
 
 inline bool IsSolidRow(int row) { return row % 2 == 0; }
 
-inline SkColor SolidColor(int row, int column) {
-  return SkColorSetARGB(column % 2 ? 0xFF : 0x80, row * 6, column * 5, 90);
+// Every other one translucent, unless the frame is all opaque.
+inline SkColor SolidColor(int row, int column, bool opaque = false) {
+  return SkColorSetARGB(opaque || column % 2 ? 0xFF : 0x80, row * 6, column * 5, 90);
 }
 
-// The frame, its quads front to back, texturing from `images` (kImages of them). Its lists are
-// sized up front, one block each, which the heap hands back frame after frame.
-inline AggregatedRenderPassList MakeFrame(const std::vector<ResourceId>& images) {
+// The frame, its quads front to back, texturing from `images` (kImages of them), every quad
+// opaque if `opaque` says the images are. Its lists are sized up front, one block each, which the
+// heap hands back frame after frame.
+inline AggregatedRenderPassList MakeFrame(const std::vector<ResourceId>& images,
+                                          bool opaque = false) {
   AggregatedRenderPassList passes;
   auto root = std::make_unique<AggregatedRenderPass>(kQuads, kQuads);
   root->SetNew(AggregatedRenderPassId::FromUnsafeValue(1), gfx::Rect(kSize), gfx::Rect(kSize),
@@ -41,15 +44,15 @@ inline AggregatedRenderPassList MakeFrame(const std::vector<ResourceId>& images)
     for (int column = 0; column < kColumns; ++column) {
       const gfx::Rect rect(column * kQuadSize, row * kQuadSize, kQuadSize, kQuadSize);
       SharedQuadState* state = root->CreateAndAppendSharedQuadState();
-      state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt, false, 1.0f,
+      state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt, opaque, 1.0f,
                     SkBlendMode::kSrcOver, 0);
       if (IsSolidRow(row)) {
-        root->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(state, rect, rect,
-                                                                    SolidColor(row, column), false);
+        root->CreateAndAppendDrawQuad<SolidColorDrawQuad>()->SetNew(
+            state, rect, rect, SolidColor(row, column, opaque), false);
         continue;
       }
       root->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
-          state, rect, rect, true, images[row % kImages], true, gfx::PointF(), gfx::PointF(1, 1),
+          state, rect, rect, !opaque, images[row % kImages], true, gfx::PointF(), gfx::PointF(1, 1),
           SK_ColorTRANSPARENT, vertex_opacity, false, false, false,
           gfx::ProtectedVideoType::kClear);
     }
