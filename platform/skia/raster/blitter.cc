@@ -77,9 +77,7 @@ void BlitRows(const Target& target, const Coverage* shape, const Clip& clip, con
     if (i > 0) dst_row += row_step;
     bool has_coverage = false;
     if (shape) {
-      has_coverage = upward
-                         ? shape->Row(y, area.fLeft, area.fRight, coverage)
-                         : shape->NextRow(y, area.fLeft, area.fRight, coverage, &scratch->cursor);
+      has_coverage = shape->NextRow(y, area.fLeft, area.fRight, coverage, &scratch->cursor);
     }
     clip.Apply(y, area.fLeft, area.fRight, coverage, &has_coverage);
     auto* dst = reinterpret_cast<uint32_t*>(dst_row);
