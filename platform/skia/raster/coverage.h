@@ -16,6 +16,16 @@ class Coverage;
 // Where a shape computed row by row left off, kept by a reader that goes through its rows one
 // after another (one cursor per thread), so that each row costs only its own work.
 struct CoverageCursor {
+  void Clear() {
+    shape = nullptr;
+    repeat = {};
+  }
+  // Whether `of` found row y of [x0, x1) to be the repeated one.
+  bool Repeats(const Coverage* of, int y, int x0, int x1) const {
+    return shape == of && y >= repeat.top && y < repeat.bottom && x0 == repeat.x0 &&
+           x1 == repeat.x1;
+  }
+
   // The shape the rest is about; null before a reader's first row.
   const Coverage* shape = nullptr;
   int next_y = 0;
