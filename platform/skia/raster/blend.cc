@@ -524,9 +524,11 @@ void SplitCoverage(const uint8_t* coverage, int count, std::vector<CoverageRun>*
 }
 
 void BlendRunsSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t* coverage,
-                    const std::vector<CoverageRun>& runs) {
+                    const std::vector<CoverageRun>& runs, SolidRow whole) {
   for (const CoverageRun& run : runs) {
-    if (run.whole) {
+    if (run.whole && whole) {
+      whole(dst + run.start, src, run.count);
+    } else if (run.whole) {
       BlendRowSolid(mode, dst + run.start, src, nullptr, run.count);
     } else {
       BlendPartialSolid(mode, dst + run.start, src, coverage + run.start, run.count);

@@ -26,9 +26,10 @@ struct CoverageRun {
 };
 // The runs BlendRowSolid splits `coverage` into, for blending many rows covered alike.
 void SplitCoverage(const uint8_t* coverage, int count, std::vector<CoverageRun>* runs);
-// BlendRowSolid of a row whose coverage SplitCoverage split into `runs`.
+// BlendRowSolid of a row whose coverage SplitCoverage split into `runs`; `whole` is
+// UncoveredSolidRow(mode, src).
 void BlendRunsSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t* coverage,
-                    const std::vector<CoverageRun>& runs);
+                    const std::vector<CoverageRun>& runs, SolidRow whole);
 // What BlendRowSolid runs for a row of `src` without coverage, for the modes that run one row
 // function; null for the others.
 SolidRow UncoveredSolidRow(SkBlendMode mode, uint32_t src);

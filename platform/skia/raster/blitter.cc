@@ -106,7 +106,7 @@ void BlitRows(const Target& target, const Coverage* shape, const Clip& clip, con
       } else if (alike && cov) {
         if (!runs_split) SplitCoverage(cov, width, &scratch->runs);
         runs_split = true;
-        BlendRunsSolid(mode, dst, color, cov, scratch->runs);
+        BlendRunsSolid(mode, dst, color, cov, scratch->runs, uncovered);
       } else {
         BlendRowSolid(mode, dst, color, cov, width);
       }
