@@ -448,9 +448,9 @@ void SplitRuns(const uint8_t* coverage, int count, Full full, Partial partial) {
   }
 }
 
-// BlendRowSolid of a run of partial coverage.
-void BlendPartialSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t* coverage,
-                       int count) {
+// BlendRowSolid of a run of partial coverage. Inlined: edges make many short runs.
+[[gnu::always_inline]] inline void BlendPartialSolid(SkBlendMode mode, uint32_t* dst, uint32_t src,
+                                                     const uint8_t* coverage, int count) {
   if (mode == SkBlendMode::kSrcOver) return SrcOverCoveredSolidRow(dst, src, coverage, count);
   if (mode == SkBlendMode::kMultiply) return MultiplyRow(dst, nullptr, src, coverage, count);
   for (int i = 0; i < count; ++i) dst[i] = BlendOne(mode, src, dst[i], coverage[i]);
