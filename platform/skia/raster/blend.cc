@@ -448,6 +448,14 @@ void SplitRuns(const uint8_t* coverage, int count, Full full, Partial partial) {
   }
 }
 
+// BlendRowSolid of a run of partial coverage. Inlined: edges make many short runs.
+[[gnu::always_inline]] inline void BlendPartialSolid(SkBlendMode mode, uint32_t* dst, uint32_t src,
+                                                     const uint8_t* coverage, int count) {
+  if (mode == SkBlendMode::kSrcOver) return SrcOverCoveredSolidRow(dst, src, coverage, count);
+  if (mode == SkBlendMode::kMultiply) return MultiplyRow(dst, nullptr, src, coverage, count);
+  for (int i = 0; i < count; ++i) dst[i] = BlendOne(mode, src, dst[i], coverage[i]);
+}
+
 }  // namespace
 
 void BlendRow(SkBlendMode mode, uint32_t* dst, const uint32_t* src, const uint8_t* coverage,
@@ -500,15 +508,32 @@ void BlendRowSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t*
   }
   SplitRuns(
       coverage, count, [&](int at, int n) { BlendRowSolid(mode, dst + at, src, nullptr, n); },
+      [&](int at, int n) { BlendPartialSolid(mode, dst + at, src, coverage + at, n); });
+}
+
+void SplitCoverage(const uint8_t* coverage, int count, std::vector<CoverageRun>* runs) {
+  runs->clear();
+  SplitRuns(
+      coverage, count,
       [&](int at, int n) {
-        if (mode == SkBlendMode::kSrcOver) {
-          return SrcOverCoveredSolidRow(dst + at, src, coverage + at, n);
-        }
-        if (mode == SkBlendMode::kMultiply) {
-          return MultiplyRow(dst + at, nullptr, src, coverage + at, n);
-        }
-        for (int i = at; i < at + n; ++i) dst[i] = BlendOne(mode, src, dst[i], coverage[i]);
+        runs->push_back({at, n, true});
+      },
+      [&](int at, int n) {
+        runs->push_back({at, n, false});
       });
+}
+
+void BlendRunsSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t* coverage,
+                    const std::vector<CoverageRun>& runs, SolidRow whole) {
+  for (const CoverageRun& run : runs) {
+    if (run.whole && whole) {
+      whole(dst + run.start, src, run.count);
+    } else if (run.whole) {
+      BlendRowSolid(mode, dst + run.start, src, nullptr, run.count);
+    } else {
+      BlendPartialSolid(mode, dst + run.start, src, coverage + run.start, run.count);
+    }
+  }
 }
 
 SolidRow UncoveredSolidRow(SkBlendMode mode, uint32_t src) {

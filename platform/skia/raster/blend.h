@@ -2,6 +2,7 @@
 #define PLATFORM_SKIA_RASTER_BLEND_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/skia/raster/src_over_row.h"
 #include "platform/skia/sk_blend_mode.h"
@@ -16,6 +17,19 @@ void BlendRow(SkBlendMode mode, uint32_t* dst, const uint32_t* src, const uint8_
 // The same with one source colour for the whole row.
 void BlendRowSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t* coverage,
                    int count);
+// A stretch of a coverage row that is whole, or partial, as BlendRowSolid splits rows; it skips
+// the rest, which is none.
+struct CoverageRun {
+  int start;
+  int count;
+  bool whole;
+};
+// The runs BlendRowSolid splits `coverage` into, for blending many rows covered alike.
+void SplitCoverage(const uint8_t* coverage, int count, std::vector<CoverageRun>* runs);
+// BlendRowSolid of a row whose coverage SplitCoverage split into `runs`; `whole` is
+// UncoveredSolidRow(mode, src).
+void BlendRunsSolid(SkBlendMode mode, uint32_t* dst, uint32_t src, const uint8_t* coverage,
+                    const std::vector<CoverageRun>& runs, SolidRow whole);
 // What BlendRowSolid runs for a row of `src` without coverage, for the modes that run one row
 // function; null for the others.
 SolidRow UncoveredSolidRow(SkBlendMode mode, uint32_t src);

@@ -24,6 +24,23 @@ std::vector<std::unique_ptr<BlitScratch>>& SpareScratch() {
   return spare;
 }
 
+// The coverage of row y of `area`, shape and clip together; null for whole.
+const uint8_t* RowCoverage(const Coverage* shape, const Clip& clip, const SkIRect& area, int y,
+                           BlitScratch* scratch) {
+  uint8_t* coverage = scratch->coverage.data();
+  bool has_coverage = false;
+  if (shape) {
+    has_coverage = shape->NextRow(y, area.fLeft, area.fRight, coverage, &scratch->cursor);
+  }
+  clip.Apply(y, area.fLeft, area.fRight, coverage, &has_coverage);
+  return has_coverage ? coverage : nullptr;
+}
+
+// The coverage of a row the shape found to be the repeated one, in place; null for whole.
+const uint8_t* RepeatedCoverage(const CoverageCursor& cursor) {
+  return cursor.repeat.partial ? cursor.row.data() : nullptr;
+}
+
 }  // namespace
 
 LentBlitScratch::LentBlitScratch() {
@@ -48,8 +65,8 @@ void BlitRows(const Target& target, const Coverage* shape, const Clip& clip, con
               SkBlendMode mode, const SkIRect& area, int y0, int y1, BlitScratch* scratch) {
   const int width = area.width();
   if (scratch->coverage.size() < size_t(width)) scratch->coverage.resize(size_t(width));
-  if (source.shader && scratch->colors.size() < size_t(width)) scratch->colors.resize(size_t(width));
-  uint8_t* coverage = scratch->coverage.data();
+  if (source.shader && scratch->colors.size() < size_t(width))
+    scratch->colors.resize(size_t(width));
   uint32_t* colors = scratch->colors.data();
   // Bottom-up memory is walked up the image, in the order of its addresses, which the CPU's
   // prefetch follows best: walked down, a frame's draw costs up to twice as long. Shapes whose
@@ -63,7 +80,10 @@ void BlitRows(const Target& target, const Coverage* shape, const Clip& clip, con
       MemoryRow(target.rows, pixels.height(), (upward ? y1 - 1 : y0) - target.origin.fY)));
   const auto row_bytes = static_cast<ptrdiff_t>(pixels.rowBytes());
   const ptrdiff_t row_step = bottom_up && !upward ? -row_bytes : row_bytes;
-  scratch->cursor.shape = nullptr;
+  scratch->cursor.Clear();
+  // Rows the shape finds alike are read from the cursor in place, and split into runs once.
+  const bool reads_repeats = shape && clip.IsRect();
+  bool runs_split = false;
   // A target in RGBA order takes the source swapped into its order, except where the mode
   // weighs red and blue apart: there the target's rows turn to platform order to blend.
   const bool rgba = target.pixels.colorType() == kRGBA_8888_SkColorType;
@@ -75,19 +95,18 @@ void BlitRows(const Target& target, const Coverage* shape, const Clip& clip, con
     const int y = upward ? y1 - 1 - i : y0 + i;
     // Stepped only between rows: memory may have no row past the last one drawn.
     if (i > 0) dst_row += row_step;
-    bool has_coverage = false;
-    if (shape) {
-      has_coverage = upward
-                         ? shape->Row(y, area.fLeft, area.fRight, coverage)
-                         : shape->NextRow(y, area.fLeft, area.fRight, coverage, &scratch->cursor);
-    }
-    clip.Apply(y, area.fLeft, area.fRight, coverage, &has_coverage);
+    const bool alike = reads_repeats && scratch->cursor.Repeats(shape, y, area.fLeft, area.fRight);
+    const uint8_t* cov =
+        alike ? RepeatedCoverage(scratch->cursor) : RowCoverage(shape, clip, area, y, scratch);
     auto* dst = reinterpret_cast<uint32_t*>(dst_row);
-    const uint8_t* cov = has_coverage ? coverage : nullptr;
     if (swap_target) SwapRedBlue(dst, dst, width);
     if (!source.shader) {
       if (uncovered && !cov) {
         uncovered(dst, color, width);
+      } else if (alike && cov) {
+        if (!runs_split) SplitCoverage(cov, width, &scratch->runs);
+        runs_split = true;
+        BlendRunsSolid(mode, dst, color, cov, scratch->runs, uncovered);
       } else {
         BlendRowSolid(mode, dst, color, cov, width);
       }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/skia/raster/blend.h"
 #include "platform/skia/raster/clip.h"
 #include "platform/skia/raster/coverage.h"
 #include "platform/skia/raster/row_order.h"
@@ -47,6 +48,7 @@ struct BlitScratch {
   std::vector<uint8_t> coverage;
   std::vector<uint32_t> colors;
   CoverageCursor cursor;
+  std::vector<CoverageRun> runs;
 };
 
 // Row buffers lent by the calling thread for one blit and taken back after it, so that draws,

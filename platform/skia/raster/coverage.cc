@@ -21,6 +21,9 @@ float Snap(float v) { return std::floor(v + 0.5f); }
 // Rows of a quad no wider than this are worked out pixel by pixel.
 constexpr int kPixelsAlone = 8;
 
+// Fewer rows than this cost less worked out one by one than checked to be alike.
+constexpr int kMinRepeat = 8;
+
 }  // namespace
 
 RectCoverage::RectCoverage(const SkRect& rect, const bool aa[4], const SkIRect& clip_bounds)
@@ -198,6 +201,78 @@ bool QuadCoverage::Row(int y, int x0, int x1, uint8_t* out) const {
   Pixels(cy, x0, s.full_hi, s.covered_hi, out);
   std::fill(out + (s.covered_hi - x0), out + (x1 - x0), 0);
   return true;
+}
+
+void QuadCoverage::RepeatCandidate(int x0, int x1, int* top, int* bottom) const {
+  *top = bounds_.fTop;
+  *bottom = bounds_.fBottom;
+  const double lowest = double(bounds_.fTop) - 2;
+  const double highest = double(bounds_.fBottom) + 2;
+  for (int i = 0; i < 4; ++i) {
+    const double a = a_[i];
+    const double b = b_[i];
+    if (std::abs(b) <= std::abs(a)) {
+      if (std::abs(b) * (highest - lowest) > std::abs(a)) *bottom = *top;
+      continue;
+    }
+    // The row centre from which the edge leaves whole the pixel of [x0, x1) it leaves least of.
+    const double cx = a > 0 ? double(x0) + 0.5 : double(x1) - 0.5;
+    const double full_at = aa_[i] ? 0.5 : 0.0;
+    const double cy = std::clamp((full_at - c_[i] - a * cx) / b, lowest, highest);
+    if (b > 0) {
+      *top = std::max(*top, int(std::ceil(cy - 0.5)) + 1);
+    } else {
+      *bottom = std::min(*bottom, int(std::floor(cy - 0.5)));
+    }
+  }
+  if (*bottom - *top < kMinRepeat) *bottom = *top;
+}
+
+bool QuadCoverage::Monotonic(int top, int bottom, int x0, int x1) const {
+  // What an edge leaves of a pixel moves one way down its column, the way the edge faces (or not
+  // at all), and a product of such factors moves with them while they all move the same way.
+  const float top_cy = float(top) + 0.5f;
+  const float bottom_cy = float(bottom - 1) + 0.5f;
+  int way = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (b_[i] == 0) continue;
+    const int end = a_[i] == 0 ? x0 + 1 : x1;
+    for (int x = x0; x < end; ++x) {
+      const float cx = float(x) + 0.5f;
+      if (Factor(i, cx, top_cy) == Factor(i, cx, bottom_cy)) continue;
+      const int edge_way = b_[i] > 0 ? 1 : -1;
+      if (way != 0 && way != edge_way) return false;
+      way = edge_way;
+      break;
+    }
+  }
+  return true;
+}
+
+void QuadCoverage::FindRepeat(int x0, int x1, uint8_t* out, CoverageCursor* cursor) const {
+  cursor->shape = this;
+  CoverageCursor::Repeat& repeat = cursor->repeat;
+  repeat = {0, 0, x0, x1, false};
+  int top;
+  int bottom;
+  RepeatCandidate(x0, x1, &top, &bottom);
+  if (top >= bottom) return;
+  const size_t width = size_t(x1 - x0);
+  if (cursor->row.size() < width) cursor->row.resize(width);
+  const bool partial = Row(top, x0, x1, cursor->row.data());
+  if (Row(bottom - 1, x0, x1, out) != partial) return;
+  if (partial && !std::equal(out, out + width, cursor->row.data())) return;
+  // Equal at both ends and moving one way between them, every pixel stays as it is.
+  if (!Monotonic(top, bottom, x0, x1)) return;
+  repeat = {top, bottom, x0, x1, partial};
+}
+
+bool QuadCoverage::NextRow(int y, int x0, int x1, uint8_t* out, CoverageCursor* cursor) const {
+  const CoverageCursor::Repeat& repeat = cursor->repeat;
+  if (cursor->shape != this || repeat.x0 != x0 || repeat.x1 != x1) FindRepeat(x0, x1, out, cursor);
+  if (y < repeat.top || y >= repeat.bottom) return Row(y, x0, x1, out);
+  if (repeat.partial) std::copy(cursor->row.data(), cursor->row.data() + (x1 - x0), out);
+  return repeat.partial;
 }
 
 std::vector<std::vector<SkPoint>> FlattenPath(const SkPath& path, const SkMatrix& matrix) {

@@ -13,15 +13,33 @@ namespace skia_raster {
 
 class Coverage;
 
-// Where a shape computed row by row left off, kept by a reader that goes down its rows one after
-// another (one cursor per thread), so that each row costs only its own work.
+// Where a shape computed row by row left off, kept by a reader that goes through its rows one
+// after another (one cursor per thread), so that each row costs only its own work.
 struct CoverageCursor {
+  void Clear() {
+    shape = nullptr;
+    repeat = {};
+  }
+  // Whether `of` found row y of [x0, x1) to be the repeated one.
+  bool Repeats(const Coverage* of, int y, int x0, int x1) const {
+    return shape == of && y >= repeat.top && y < repeat.bottom && x0 == repeat.x0 &&
+           x1 == repeat.x1;
+  }
+
   // The shape the rest is about; null before a reader's first row.
   const Coverage* shape = nullptr;
   int next_y = 0;
   std::vector<float> edge_x;
   std::vector<float> cells;
   std::vector<uint8_t> row;
+  // Rows [top, bottom) of [x0, x1) that are all `row`, or all fully covered when not `partial`.
+  struct Repeat {
+    int top = 0;
+    int bottom = 0;
+    int x0 = 0;
+    int x1 = 0;
+    bool partial = false;
+  } repeat;
 };
 
 // How much of each device pixel a shape covers, 0 to 255, inside `bounds`.
@@ -34,8 +52,8 @@ class Coverage {
   // Writes the coverage of [x0, x1) on row y (inside the bounds) to `out`; returns false,
   // leaving `out` alone, when all of them are fully covered.
   virtual bool Row(int y, int x0, int x1, uint8_t* out) const = 0;
-  // As Row, for a reader going down the rows in order with `cursor`, which it clears before its
-  // first row.
+  // As Row, for a reader going through the rows in order with `cursor`, which it clears before
+  // its first row; downwards, for a shape that ReadsRowsInOrder.
   virtual bool NextRow(int y, int x0, int x1, uint8_t* out, CoverageCursor* cursor) const {
     return Row(y, x0, x1, out);
   }
@@ -84,6 +102,9 @@ class QuadCoverage final : public Coverage {
  public:
   QuadCoverage(const SkPoint points[4], const bool aa[4], const SkIRect& clip_bounds);
   bool Row(int y, int x0, int x1, uint8_t* out) const override;
+  // Rows between edges near the rows' direction are often all alike (the sides of a piece of a
+  // split plane barely lean, if at all): they are worked out once for the reader.
+  bool NextRow(int y, int x0, int x1, uint8_t* out, CoverageCursor* cursor) const override;
 
  private:
   // Of a row: [covered_lo, covered_hi) holds every pixel covered at all, and [full_lo, full_hi)
@@ -102,6 +123,15 @@ class QuadCoverage final : public Coverage {
   }
   // Pixels [from, to) of the row whose coverage starts at x0, one by one.
   void Pixels(float cy, int x0, int from, int to, uint8_t* out) const;
+  // Rows [*top, *bottom) of [x0, x1) that may all be alike: edges nearer the rows' direction than
+  // the columns' leave them whole, with a row to spare at each end, and the others lean less than
+  // a pixel across them. Empty when there are too few.
+  void RepeatCandidate(int x0, int x1, int* top, int* bottom) const;
+  // Whether rows `top` and `bottom` - 1 having the same coverage makes every row between them
+  // have it too: it does when each pixel's coverage moves one way only down the rows.
+  bool Monotonic(int top, int bottom, int x0, int x1) const;
+  // The rows of [x0, x1) alike, and their coverage, into `cursor`; `out` is room for a row.
+  void FindRepeat(int x0, int x1, uint8_t* out, CoverageCursor* cursor) const;
 
   // Edge lines as a*x + b*y + c, positive inside, |(a, b)| = 1.
   float a_[4];

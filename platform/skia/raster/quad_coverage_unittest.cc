@@ -58,6 +58,12 @@ TEST(QuadCoverageTest, RowsInSpansAreTheBytesOfEachPixelAlone) {
       {"past every side", {{-500, -20}, {700, -300}, {900, 400}, {-300, 600}}},
       {"a corner repeated", {{20, 20}, {100, 30}, {100, 30}, {30, 100}}},
       {"a pixel wide", {{40.2f, 40.2f}, {41.1f, 40.2f}, {41.1f, 100.7f}, {40.2f, 100.7f}}},
+      {"a slab with sides a last bit off upright",
+       {{30.5f, 0}, {46.128235f, 0}, {46.128296f, 120}, {30.499998f, 120}}},
+      // Its column is covered alike at the top and the bottom, more between.
+      {"sides leaning one way inside one column",
+       {{40.2f, 2.5f}, {40.6f, 2.5f}, {40.8f, 117.5f}, {40.4f, 117.5f}}},
+      {"leaning a pixel across", {{20.4f, 1.5f}, {30.4f, 1.5f}, {31.4f, 118.5f}, {21.4f, 118.5f}}},
   };
   const SkIRect clip = SkIRect::MakeLTRB(0, 0, 120, 120);
   for (const QuadCase& c : cases) {
@@ -65,14 +71,23 @@ TEST(QuadCoverageTest, RowsInSpansAreTheBytesOfEachPixelAlone) {
       const bool aa[4] = {bool(flags & 1), bool(flags & 2), bool(flags & 4), bool(flags & 8)};
       const QuadCoverage coverage(c.points, aa, clip);
       const SkIRect& bounds = coverage.bounds();
-      // Whole rows, and a band of a row as a tile of the raster reads it.
+      // Whole rows, and a band of a row as a tile of the raster reads it; rows one by one, and
+      // through a cursor down from the top, down from a band's first row, and up.
       for (const auto& [x0, x1] : {std::pair{bounds.fLeft, bounds.fRight}, std::pair{37, 61}}) {
         if (x0 >= x1) continue;
-        for (int y = bounds.fTop; y < bounds.fBottom; ++y) {
-          std::vector<uint8_t> row(size_t(x1 - x0), 7);
-          if (!coverage.Row(y, x0, x1, row.data())) row.assign(row.size(), 255);
-          ASSERT_EQ(row, PixelByPixel(c.points, aa, y, x0, x1))
-              << c.name << ", aa flags " << flags << ", row " << y << ", x " << x0 << "-" << x1;
+        for (int read = 0; read < 4; ++read) {
+          CoverageCursor cursor;
+          const int first = read == 2 ? (bounds.fTop + bounds.fBottom) / 2 : bounds.fTop;
+          for (int i = 0; i < bounds.fBottom - first; ++i) {
+            const int y = read == 3 ? bounds.fBottom - 1 - i : first + i;
+            std::vector<uint8_t> row(size_t(x1 - x0), 7);
+            const bool partial = read == 0 ? coverage.Row(y, x0, x1, row.data())
+                                           : coverage.NextRow(y, x0, x1, row.data(), &cursor);
+            if (!partial) row.assign(row.size(), 255);
+            ASSERT_EQ(row, PixelByPixel(c.points, aa, y, x0, x1))
+                << c.name << ", aa flags " << flags << ", read " << read << ", row " << y << ", x "
+                << x0 << "-" << x1;
+          }
         }
       }
     }
