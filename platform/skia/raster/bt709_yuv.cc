@@ -1,6 +1,5 @@
 #include "platform/skia/raster/bt709_yuv.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
 
@@ -126,39 +125,49 @@ struct Bt709Avx2Matrix {
       static_cast<int>(static_cast<uint32_t>(high) << 16 | (static_cast<uint32_t>(low) & 0xFFFF)));
 }
 
-// The byte shuffles for pixels whose blue is byte `b` and red byte `r`, the same in both 128-bit
-// halves: luma's gives each pixel as (B, G, R, G); chroma's gives pixels 0 and 1, then 2 and 3, as
+// The byte shuffles of each 128-bit half for pixels whose blue is byte `b` and red byte `r`:
+// luma's gives each pixel as (B, G, R, G); chroma's gives pixels 0 and 1, then 2 and 3, as
 // (B, B, R, R) of both pairs followed by (G, G, none, none) of both.
-[[gnu::target("avx2")]] inline void Bt709Shuffles(int b, int r, __m256i* luma, __m256i* chroma) {
-  alignas(16) int8_t luma_bytes[16];
-  alignas(16) int8_t chroma_bytes[16];
+struct Bt709Shuffles {
+  alignas(16) int8_t luma[16];
+  alignas(16) int8_t chroma[16];
+};
+
+constexpr Bt709Shuffles Bt709ShufflesFor(int b, int r) {
+  Bt709Shuffles out{};
   for (int pixel = 0; pixel < 4; ++pixel) {
     const int at = pixel * 4;
-    const int8_t bytes[4] = {int8_t(at + b), int8_t(at + 1), int8_t(at + r), int8_t(at + 1)};
-    std::copy(bytes, bytes + 4, luma_bytes + at);
+    out.luma[at] = int8_t(at + b);
+    out.luma[at + 1] = out.luma[at + 3] = int8_t(at + 1);
+    out.luma[at + 2] = int8_t(at + r);
   }
   for (int pair = 0; pair < 2; ++pair) {
     const int at = pair * 8;
-    const int8_t blue_red[4] = {int8_t(at + b), int8_t(at + 4 + b), int8_t(at + r),
-                                int8_t(at + 4 + r)};
-    const int8_t green[4] = {int8_t(at + 1), int8_t(at + 5), -1, -1};
-    std::copy(blue_red, blue_red + 4, chroma_bytes + pair * 4);
-    std::copy(green, green + 4, chroma_bytes + 8 + pair * 4);
+    int8_t* const blue_red = out.chroma + pair * 4;
+    int8_t* const green = out.chroma + 8 + pair * 4;
+    blue_red[0] = int8_t(at + b);
+    blue_red[1] = int8_t(at + 4 + b);
+    blue_red[2] = int8_t(at + r);
+    blue_red[3] = int8_t(at + 4 + r);
+    green[0] = int8_t(at + 1);
+    green[1] = int8_t(at + 5);
+    green[2] = green[3] = -1;
   }
-  *luma = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(luma_bytes)));
-  *chroma =
-      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(chroma_bytes)));
+  return out;
+}
+
+constexpr Bt709Shuffles kBgraShuffles = Bt709ShufflesFor(0, 2);
+constexpr Bt709Shuffles kRgbaShuffles = Bt709ShufflesFor(2, 0);
+
+[[gnu::target("avx2")]] inline __m256i Bt709Shuffle(const int8_t (&bytes)[16]) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes)));
 }
 
 [[gnu::target("avx2")]] inline Bt709Avx2Matrix Bt709Avx2MatrixFor(PixelOrder order) {
-  const bool rgba = order == PixelOrder::kRGBA;
-  Bt709Avx2Matrix m{};
-  Bt709Shuffles(rgba ? 2 : 0, rgba ? 0 : 2, &m.luma_bytes, &m.chroma_bytes);
-  m.u_blue_red = Bt709Pair(kBt709UB, kBt709UR);
-  m.u_green = Bt709Pair(kBt709UG, kChromaBias);
-  m.v_blue_red = Bt709Pair(kBt709VB, kBt709VR);
-  m.v_green = Bt709Pair(kBt709VG, kChromaBias);
-  return m;
+  const Bt709Shuffles& shuffles = order == PixelOrder::kRGBA ? kRgbaShuffles : kBgraShuffles;
+  return {Bt709Shuffle(shuffles.luma),   Bt709Shuffle(shuffles.chroma),
+          Bt709Pair(kBt709UB, kBt709UR), Bt709Pair(kBt709UG, kChromaBias),
+          Bt709Pair(kBt709VB, kBt709VR), Bt709Pair(kBt709VG, kChromaBias)};
 }
 
 // Eight pixels from `column` on; an unaligned load that the compiler keeps whole.
@@ -166,29 +175,38 @@ struct Bt709Avx2Matrix {
   return _mm256_lddqu_si256(reinterpret_cast<const __m256i*>(row + column * 4));
 }
 
-// Twice the luma of eight pixels before its offset of 16, rounded down, as 32-bit lanes: a
-// rounding average with 32 then gives luma, so that no vector adds its rounding half.
+// Luma of eight pixels as 32-bit lanes whose high halves hold twice the luma before its offset of
+// 16, rounded down: a rounding average with 32 then gives luma, so that no vector adds its
+// rounding half.
 [[gnu::target("avx2")]] inline __m256i Bt709Luma8(const Bt709Avx2Matrix& m, __m256i pixels) {
   // The byte weights (1, 10, 31, -1), low byte first.
   const __m256i pairs = _mm256_maddubs_epi16(_mm256_shuffle_epi8(pixels, m.luma_bytes),
                                              _mm256_set1_epi32(static_cast<int>(0xFF1F0A01u)));
-  return _mm256_srli_epi32(
-      _mm256_madd_epi16(pairs, Bt709Pair(kLumaPairWeight, kLumaSecondPairWeight)), kBt709Shift - 1);
+  return _mm256_madd_epi16(pairs, Bt709Pair(2 * kLumaPairWeight, 2 * kLumaSecondPairWeight));
 }
 
-// Sixteen luma samples as 16-bit lanes, from two vectors of eight: (x + 1) / 2 + 16 is
-// (x + 33) / 2, rounded down.
+// Sixteen luma samples as 16-bit lanes from two vectors of eight, alternating between them:
+// (x + 1) / 2 + 16 is (x + 33) / 2, rounded down.
 [[gnu::target("avx2")]] inline __m256i Bt709Luma16(__m256i first, __m256i second) {
-  return _mm256_avg_epu16(_mm256_packus_epi32(first, second), _mm256_set1_epi16(32));
+  return _mm256_avg_epu16(_mm256_blend_epi16(_mm256_srli_epi32(first, 16), second, 0xAA),
+                          _mm256_set1_epi16(32));
 }
 
-// Thirty-two luma samples in column order, from four vectors of eight.
-[[gnu::target("avx2")]] inline void StoreBt709Luma32(const __m256i (&luma)[4], uint8_t* out) {
+// Sixteen luma samples of each of two rows in column order, from two vectors of eight of each:
+// one shuffle undoes the alternation within each 128-bit half, one permutation orders their
+// 32-bit units.
+[[gnu::target("avx2")]] inline void StoreBt709Luma16(const __m256i (&top)[2],
+                                                     const __m256i (&bottom)[2], uint8_t* top_out,
+                                                     uint8_t* bottom_out) {
   const __m256i bytes =
-      _mm256_packus_epi16(Bt709Luma16(luma[0], luma[1]), Bt709Luma16(luma[2], luma[3]));
-  _mm256_storeu_si256(
-      reinterpret_cast<__m256i*>(out),
-      _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+      _mm256_packus_epi16(Bt709Luma16(top[0], top[1]), Bt709Luma16(bottom[0], bottom[1]));
+  const __m256i units =
+      _mm256_shuffle_epi8(bytes, _mm256_broadcastsi128_si256(_mm_setr_epi8(
+                                     0, 2, 4, 6, 1, 3, 5, 7, 8, 10, 12, 14, 9, 11, 13, 15)));
+  const __m256i rows =
+      _mm256_permutevar8x32_epi32(units, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(top_out), _mm256_castsi256_si128(rows));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bottom_out), _mm256_extracti128_si256(rows, 1));
 }
 
 // Per 16-bit lane, the sums of each horizontal pair of eight pixels: (B, R) of pairs 0 and 1 in
@@ -222,63 +240,69 @@ struct Bt709Blocks {
   return _mm256_srli_epi32(_mm256_sub_epi32(biased, not_negative), kChromaShift - 1);
 }
 
-// Sixteen chroma samples of one kind for 32 columns, as 16-bit lanes in column order.
+// Sixteen chroma samples of one kind for 32 columns as 16-bit lanes, the blocks in the order
+// 0, 1, 4, 5, 8, 9, 12, 13 | 2, 3, 6, 7, 10, 11, 14, 15.
 [[gnu::target("avx2")]] inline __m256i Bt709Chroma16(const Bt709Blocks& left,
                                                      const Bt709Blocks& right, __m256i blue_red,
                                                      __m256i green) {
   const __m256i doubled =
       _mm256_packs_epi32(Bt709Chroma8(left, blue_red, green), Bt709Chroma8(right, blue_red, green));
-  return _mm256_permutevar8x32_epi32(_mm256_avg_epu16(doubled, _mm256_setzero_si256()),
-                                     _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+  return _mm256_avg_epu16(doubled, _mm256_setzero_si256());
 }
 
-// Sixteen columns of two rows: their luma, and the sums of their eight blocks.
+// Sixteen columns of two rows: stores their luma and returns the sums of their eight blocks.
 [[gnu::target("avx2")]] inline Bt709Blocks ConvertBt709Half(const Bt709Avx2Matrix& m,
-                                                            const uint8_t* row0,
-                                                            const uint8_t* row1, int column,
-                                                            __m256i* top, __m256i* bottom) {
-  const __m256i t0 = LoadBt709Pixels(row0, column);
-  const __m256i t1 = LoadBt709Pixels(row0, column + 8);
-  const __m256i b0 = LoadBt709Pixels(row1, column);
-  const __m256i b1 = LoadBt709Pixels(row1, column + 8);
-  top[0] = Bt709Luma8(m, t0);
-  top[1] = Bt709Luma8(m, t1);
-  bottom[0] = Bt709Luma8(m, b0);
-  bottom[1] = Bt709Luma8(m, b1);
+                                                            const Bt709RowPair& rows, int column) {
+  const __m256i t0 = LoadBt709Pixels(rows.row0, column);
+  const __m256i t1 = LoadBt709Pixels(rows.row0, column + 8);
+  const __m256i b0 = LoadBt709Pixels(rows.row1, column);
+  const __m256i b1 = LoadBt709Pixels(rows.row1, column + 8);
+  StoreBt709Luma16({Bt709Luma8(m, t0), Bt709Luma8(m, t1)}, {Bt709Luma8(m, b0), Bt709Luma8(m, b1)},
+                   rows.y0 + column, rows.y1 + column);
   return SumBt709Blocks(_mm256_add_epi16(SumBt709Pairs(m, t0), SumBt709Pairs(m, b0)),
                         _mm256_add_epi16(SumBt709Pairs(m, t1), SumBt709Pairs(m, b1)));
+}
+
+// The two cache lines a step reads of a row, some way ahead: the rows of a frame come from memory
+// faster than the hardware prefetcher alone brings them. Past a row's end they reach the next
+// rows, which are read next; a prefetch never faults.
+inline void PrefetchBt709Lines(const uint8_t* step) {
+  constexpr int kAhead = 2048;
+  _mm_prefetch(reinterpret_cast<const char*>(step + kAhead), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(step + kAhead + 64), _MM_HINT_T0);
 }
 
 // Columns [0, width rounded down to 32) of two rows; returns where the rest starts.
 [[gnu::target("avx2")]] int ConvertBt709ColumnsAvx2(PixelOrder order, const Bt709RowPair& rows) {
   const Bt709Avx2Matrix m = Bt709Avx2MatrixFor(order);
-  // Locals: the stores below go through byte pointers, which could alias `rows` itself.
-  const uint8_t* const row0 = rows.row0;
-  const uint8_t* const row1 = rows.row1;
-  uint8_t* const y0 = rows.y0;
-  uint8_t* const y1 = rows.y1;
-  uint8_t* const u = rows.u;
-  uint8_t* const v = rows.v;
-  const bool interleaved = rows.step == 2;
-  const int width = rows.width;
+  // A copy in locals: the stores below go through byte pointers, which could alias `rows` itself.
+  const Bt709RowPair r = rows;
+  uint8_t* const u = r.u;
+  uint8_t* const v = r.v;
+  const bool interleaved = r.step == 2;
   int x = 0;
-  for (; x + 32 <= width; x += 32) {
-    __m256i top[4], bottom[4];
-    const Bt709Blocks left = ConvertBt709Half(m, row0, row1, x, top, bottom);
-    const Bt709Blocks right = ConvertBt709Half(m, row0, row1, x + 16, top + 2, bottom + 2);
-    StoreBt709Luma32(top, y0 + x);
-    StoreBt709Luma32(bottom, y1 + x);
+  for (; x + 32 <= r.width; x += 32) {
+    PrefetchBt709Lines(r.row0 + x * 4);
+    PrefetchBt709Lines(r.row1 + x * 4);
+    const Bt709Blocks left = ConvertBt709Half(m, r, x);
+    const Bt709Blocks right = ConvertBt709Half(m, r, x + 16);
     const __m256i u16 = Bt709Chroma16(left, right, m.u_blue_red, m.u_green);
     const __m256i v16 = Bt709Chroma16(left, right, m.v_blue_red, m.v_green);
     if (interleaved) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + x),
-                          _mm256_or_si256(u16, _mm256_slli_epi16(v16, 8)));
+      // Pairs of blocks as 32-bit units, put in column order.
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(u + x),
+          _mm256_permutevar8x32_epi32(_mm256_or_si256(u16, _mm256_slli_epi16(v16, 8)),
+                                      _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
       continue;
     }
-    // U's bytes then V's, in column order.
-    const __m256i both = _mm256_permute4x64_epi64(_mm256_packus_epi16(u16, v16), 0xD8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm256_castsi256_si128(both));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_extracti128_si256(both, 1));
+    // Each half's pairs of U bytes, then V's, meet the other half's in column order.
+    const __m256i bytes = _mm256_packus_epi16(u16, v16);
+    const __m256i swapped = _mm256_permute4x64_epi64(bytes, 0x4E);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2),
+                     _mm256_castsi256_si128(_mm256_unpacklo_epi16(bytes, swapped)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2),
+                     _mm256_castsi256_si128(_mm256_unpackhi_epi16(bytes, swapped)));
   }
   return x;
 }
