@@ -94,20 +94,26 @@ void ConvertBt709Columns(const Bt709Matrix& m, const Bt709RowPair& rows, int fro
 
 #if defined(__x86_64__)
 
-// The same sums as the scalar path, 32 columns of two rows at a time: each pixel's bytes 0 and 2
-// (B, R or R, B) and 1 and 3 (G, A) as pairs of 16-bit lanes meet a multiply-add with their
-// coefficients. Luma's coefficients are all even, so halved they fit 16 bits and give the same
-// result one shift less. The packs work within 128-bit halves; one permutation puts each result
-// in column order.
-struct Bt709Lanes {
-  __m256i blue_red;  // Bytes 0 and 2.
-  __m256i green_alpha;
-};
+// The same sums as the scalar path, 32 columns of two rows at a time, with multiply-adds of bytes
+// rather than of words split out of them first. One byte shuffle gives each pixel as (B, G, R, G),
+// whose byte pairs' weighted sums, weighted again in pairs, are luma's 16-bit fixed point exactly:
+// 4064 B + 40254 G + 11966 R = 4064 (B + 10 G) + 386 (31 R - G). Another shuffle sets each channel
+// of two neighbouring pixels side by side, so that one multiply-add by ones sums them; the rows'
+// sums then add as words. The shuffles take either byte order, so the weights do not depend on it.
+constexpr int kLumaPairWeight = 4064, kLumaSecondPairWeight = 386;
+static_assert(kLumaPairWeight == kBt709YB && kLumaSecondPairWeight * 31 == kBt709YR &&
+              kLumaPairWeight * 10 - kLumaSecondPairWeight == kBt709YG);
 
-// A matrix's coefficients as the multiply-adds take them.
+// Chroma's weights of a block's sums: the pairs (blue, red) and (green, kChromaOne), where
+// kChromaOne stands in each block for a sum that weighed kChromaBias adds one less than chroma's
+// offset of 128, scaled.
+constexpr int kChromaShift = kBt709Shift + 2;
+constexpr int kChromaOne = 1801, kChromaBias = 18631;
+static_assert(kChromaOne * kChromaBias == (128 << kChromaShift) - 1);
+
 struct Bt709Avx2Matrix {
-  __m256i luma_blue_red;
-  __m256i luma_green;
+  __m256i luma_bytes;
+  __m256i chroma_bytes;
   __m256i u_blue_red;
   __m256i u_green;
   __m256i v_blue_red;
@@ -119,39 +125,49 @@ struct Bt709Avx2Matrix {
       static_cast<int>(static_cast<uint32_t>(high) << 16 | (static_cast<uint32_t>(low) & 0xFFFF)));
 }
 
-[[gnu::target("avx2")]] inline Bt709Avx2Matrix Bt709Avx2MatrixFor(const Bt709Matrix& m) {
-  return {Bt709Pair(m.y.first / 2, m.y.third / 2), _mm256_set1_epi32(m.y.green / 2),
-          Bt709Pair(m.u.first, m.u.third),         Bt709Pair(m.u.green, 0),
-          Bt709Pair(m.v.first, m.v.third),         Bt709Pair(m.v.green, 0)};
+// The byte shuffles of each 128-bit half for pixels whose blue is byte `b` and red byte `r`:
+// luma's gives each pixel as (B, G, R, G); chroma's gives pixels 0 and 1, then 2 and 3, as
+// (B, B, R, R) of both pairs followed by (G, G, none, none) of both.
+struct Bt709Shuffles {
+  alignas(16) int8_t luma[16];
+  alignas(16) int8_t chroma[16];
+};
+
+constexpr Bt709Shuffles Bt709ShufflesFor(int b, int r) {
+  Bt709Shuffles out{};
+  for (int pixel = 0; pixel < 4; ++pixel) {
+    const int at = pixel * 4;
+    out.luma[at] = int8_t(at + b);
+    out.luma[at + 1] = out.luma[at + 3] = int8_t(at + 1);
+    out.luma[at + 2] = int8_t(at + r);
+  }
+  for (int pair = 0; pair < 2; ++pair) {
+    const int at = pair * 8;
+    int8_t* const blue_red = out.chroma + pair * 4;
+    int8_t* const green = out.chroma + 8 + pair * 4;
+    blue_red[0] = int8_t(at + b);
+    blue_red[1] = int8_t(at + 4 + b);
+    blue_red[2] = int8_t(at + r);
+    blue_red[3] = int8_t(at + 4 + r);
+    green[0] = int8_t(at + 1);
+    green[1] = int8_t(at + 5);
+    green[2] = green[3] = -1;
+  }
+  return out;
 }
 
-[[gnu::target("avx2")]] inline Bt709Lanes SplitBt709(__m256i pixels) {
-  return {_mm256_and_si256(pixels, _mm256_set1_epi16(0xFF)), _mm256_srli_epi16(pixels, 8)};
+constexpr Bt709Shuffles kBgraShuffles = Bt709ShufflesFor(0, 2);
+constexpr Bt709Shuffles kRgbaShuffles = Bt709ShufflesFor(2, 0);
+
+[[gnu::target("avx2")]] inline __m256i Bt709Shuffle(const int8_t (&bytes)[16]) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes)));
 }
 
-// The 32-bit units of a pack of four vectors, back in column order.
-[[gnu::target("avx2")]] inline __m256i Bt709ColumnOrder(__m256i packed) {
-  return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-}
-
-// Luma of the eight pixels of `lanes`, as 32-bit lanes. The offset of 16 is added with the
-// rounding half: a multiple of the divisor, it leaves the rounding as it was.
-[[gnu::target("avx2")]] inline __m256i Bt709Luma8(const Bt709Lanes& lanes, __m256i blue_red,
-                                                  __m256i green) {
-  constexpr int kShift = kBt709Shift - 1;
-  const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(lanes.blue_red, blue_red),
-                                       _mm256_madd_epi16(lanes.green_alpha, green));
-  return _mm256_srli_epi32(
-      _mm256_add_epi32(sum, _mm256_set1_epi32((16 << kShift) + (kBt709Half >> 1))), kShift);
-}
-
-// (B, R) and (G, A) sums of horizontal pixel pairs, per 16-bit lane: of pixels 0-7 in `first`
-// and 8-15 in `second`, in the order pairs 0, 1, 4, 5 | 2, 3, 6, 7.
-[[gnu::target("avx2")]] inline __m256i SumBt709Pairs(__m256i first, __m256i second) {
-  const __m256 a = _mm256_castsi256_ps(first);
-  const __m256 b = _mm256_castsi256_ps(second);
-  return _mm256_add_epi16(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88)),
-                          _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD)));
+[[gnu::target("avx2")]] inline Bt709Avx2Matrix Bt709Avx2MatrixFor(PixelOrder order) {
+  const Bt709Shuffles& shuffles = order == PixelOrder::kRGBA ? kRgbaShuffles : kBgraShuffles;
+  return {Bt709Shuffle(shuffles.luma),   Bt709Shuffle(shuffles.chroma),
+          Bt709Pair(kBt709UB, kBt709UR), Bt709Pair(kBt709UG, kChromaBias),
+          Bt709Pair(kBt709VB, kBt709VR), Bt709Pair(kBt709VG, kChromaBias)};
 }
 
 // Eight pixels from `column` on; an unaligned load that the compiler keeps whole.
@@ -159,90 +175,134 @@ struct Bt709Avx2Matrix {
   return _mm256_lddqu_si256(reinterpret_cast<const __m256i*>(row + column * 4));
 }
 
-// Sixteen columns of two rows: each row's luma as 16-bit lanes, in the order of a pack of two
-// vectors, and the (B, R) and (G, A) sums of the eight 2x2 blocks (see SumBt709Pairs). A half
-// is done before the next is loaded, so that few vectors are live at once.
-struct Bt709Half {
-  __m256i top;
-  __m256i bottom;
-  Bt709Lanes blocks;
+// Luma of eight pixels as 32-bit lanes whose high halves hold twice the luma before its offset of
+// 16, rounded down: a rounding average with 32 then gives luma, so that no vector adds its
+// rounding half.
+[[gnu::target("avx2")]] inline __m256i Bt709Luma8(const Bt709Avx2Matrix& m, __m256i pixels) {
+  // The byte weights (1, 10, 31, -1), low byte first.
+  const __m256i pairs = _mm256_maddubs_epi16(_mm256_shuffle_epi8(pixels, m.luma_bytes),
+                                             _mm256_set1_epi32(static_cast<int>(0xFF1F0A01u)));
+  return _mm256_madd_epi16(pairs, Bt709Pair(2 * kLumaPairWeight, 2 * kLumaSecondPairWeight));
+}
+
+// Sixteen luma samples as 16-bit lanes from two vectors of eight, alternating between them:
+// (x + 1) / 2 + 16 is (x + 33) / 2, rounded down.
+[[gnu::target("avx2")]] inline __m256i Bt709Luma16(__m256i first, __m256i second) {
+  return _mm256_avg_epu16(_mm256_blend_epi16(_mm256_srli_epi32(first, 16), second, 0xAA),
+                          _mm256_set1_epi16(32));
+}
+
+// Sixteen luma samples of each of two rows in column order, from two vectors of eight of each:
+// one shuffle undoes the alternation within each 128-bit half, one permutation orders their
+// 32-bit units.
+[[gnu::target("avx2")]] inline void StoreBt709Luma16(const __m256i (&top)[2],
+                                                     const __m256i (&bottom)[2], uint8_t* top_out,
+                                                     uint8_t* bottom_out) {
+  const __m256i bytes =
+      _mm256_packus_epi16(Bt709Luma16(top[0], top[1]), Bt709Luma16(bottom[0], bottom[1]));
+  const __m256i units =
+      _mm256_shuffle_epi8(bytes, _mm256_broadcastsi128_si256(_mm_setr_epi8(
+                                     0, 2, 4, 6, 1, 3, 5, 7, 8, 10, 12, 14, 9, 11, 13, 15)));
+  const __m256i rows =
+      _mm256_permutevar8x32_epi32(units, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(top_out), _mm256_castsi256_si128(rows));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bottom_out), _mm256_extracti128_si256(rows, 1));
+}
+
+// Per 16-bit lane, the sums of each horizontal pair of eight pixels: (B, R) of pairs 0 and 1 in
+// the low 64 bits of each half, (G, 0) of the same in the high.
+[[gnu::target("avx2")]] inline __m256i SumBt709Pairs(const Bt709Avx2Matrix& m, __m256i pixels) {
+  return _mm256_maddubs_epi16(_mm256_shuffle_epi8(pixels, m.chroma_bytes), _mm256_set1_epi8(1));
+}
+
+// The (B, R) and (G, kChromaOne) sums of eight 2x2 blocks, in the order 0, 1, 4, 5 | 2, 3, 6, 7,
+// from the pair sums of both rows' first and second eight columns.
+struct Bt709Blocks {
+  __m256i blue_red;
+  __m256i green_one;
 };
 
-[[gnu::target("avx2")]] inline Bt709Half ConvertBt709Half(const Bt709Avx2Matrix& m,
-                                                          const uint8_t* row0, const uint8_t* row1,
-                                                          int column) {
-  const Bt709Lanes t0 = SplitBt709(LoadBt709Pixels(row0, column));
-  const Bt709Lanes t1 = SplitBt709(LoadBt709Pixels(row0, column + 8));
-  const Bt709Lanes b0 = SplitBt709(LoadBt709Pixels(row1, column));
-  const Bt709Lanes b1 = SplitBt709(LoadBt709Pixels(row1, column + 8));
-  const __m256i br = m.luma_blue_red;
-  const __m256i g = m.luma_green;
-  return {_mm256_packs_epi32(Bt709Luma8(t0, br, g), Bt709Luma8(t1, br, g)),
-          _mm256_packs_epi32(Bt709Luma8(b0, br, g), Bt709Luma8(b1, br, g)),
-          {SumBt709Pairs(_mm256_add_epi16(t0.blue_red, b0.blue_red),
-                         _mm256_add_epi16(t1.blue_red, b1.blue_red)),
-           SumBt709Pairs(_mm256_add_epi16(t0.green_alpha, b0.green_alpha),
-                         _mm256_add_epi16(t1.green_alpha, b1.green_alpha))}};
+[[gnu::target("avx2")]] inline Bt709Blocks SumBt709Blocks(__m256i first, __m256i second) {
+  return {
+      _mm256_unpacklo_epi64(first, second),
+      _mm256_or_si256(_mm256_unpackhi_epi64(first, second), _mm256_set1_epi32(kChromaOne << 16))};
 }
 
-// Thirty-two luma samples of one row from its two halves' 16-bit lanes.
-[[gnu::target("avx2")]] inline void StoreBt709Luma32(__m256i left, __m256i right, uint8_t* out) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                      Bt709ColumnOrder(_mm256_packus_epi16(left, right)));
-}
-
-// One chroma sample per block, as 32-bit lanes, rounded as the scalar path rounds.
-[[gnu::target("avx2")]] inline __m256i Bt709Chroma8(const Bt709Lanes& blocks, __m256i blue_red,
+// Twice each block's chroma, rounded down, as 32-bit lanes: the bias makes every sum positive,
+// and a negative sum takes one less, so that the rounding average in Bt709Chroma16 takes its
+// ties away from zero as the scalar path does.
+[[gnu::target("avx2")]] inline __m256i Bt709Chroma8(const Bt709Blocks& blocks, __m256i blue_red,
                                                     __m256i green) {
-  constexpr int kShift = kBt709Shift + 2;
-  const __m256i scaled = _mm256_add_epi32(_mm256_madd_epi16(blocks.blue_red, blue_red),
-                                          _mm256_madd_epi16(blocks.green_alpha, green));
-  // Offsetting to positive rounds ties up; one less for a negative value rounds them away from
-  // zero instead.
-  const __m256i biased = _mm256_add_epi32(
-      _mm256_add_epi32(scaled, _mm256_set1_epi32((128 << kShift) + (1 << (kShift - 1)))),
-      _mm256_srai_epi32(scaled, 31));
-  return _mm256_srli_epi32(biased, kShift);
+  constexpr int kBias = (128 << kChromaShift) - 1;
+  const __m256i biased = _mm256_add_epi32(_mm256_madd_epi16(blocks.blue_red, blue_red),
+                                          _mm256_madd_epi16(blocks.green_one, green));
+  const __m256i not_negative = _mm256_cmpgt_epi32(biased, _mm256_set1_epi32(kBias - 1));
+  return _mm256_srli_epi32(_mm256_sub_epi32(biased, not_negative), kChromaShift - 1);
 }
 
-// Sixteen chroma samples of one kind for 32 columns, as 16-bit lanes in column order.
-[[gnu::target("avx2")]] inline __m256i Bt709Chroma16(const Bt709Lanes& left,
-                                                     const Bt709Lanes& right, __m256i blue_red,
+// Sixteen chroma samples of one kind for 32 columns as 16-bit lanes, the blocks in the order
+// 0, 1, 4, 5, 8, 9, 12, 13 | 2, 3, 6, 7, 10, 11, 14, 15.
+[[gnu::target("avx2")]] inline __m256i Bt709Chroma16(const Bt709Blocks& left,
+                                                     const Bt709Blocks& right, __m256i blue_red,
                                                      __m256i green) {
-  return Bt709ColumnOrder(_mm256_packs_epi32(Bt709Chroma8(left, blue_red, green),
-                                             Bt709Chroma8(right, blue_red, green)));
+  const __m256i doubled =
+      _mm256_packs_epi32(Bt709Chroma8(left, blue_red, green), Bt709Chroma8(right, blue_red, green));
+  return _mm256_avg_epu16(doubled, _mm256_setzero_si256());
+}
+
+// Sixteen columns of two rows: stores their luma and returns the sums of their eight blocks.
+[[gnu::target("avx2")]] inline Bt709Blocks ConvertBt709Half(const Bt709Avx2Matrix& m,
+                                                            const Bt709RowPair& rows, int column) {
+  const __m256i t0 = LoadBt709Pixels(rows.row0, column);
+  const __m256i t1 = LoadBt709Pixels(rows.row0, column + 8);
+  const __m256i b0 = LoadBt709Pixels(rows.row1, column);
+  const __m256i b1 = LoadBt709Pixels(rows.row1, column + 8);
+  StoreBt709Luma16({Bt709Luma8(m, t0), Bt709Luma8(m, t1)}, {Bt709Luma8(m, b0), Bt709Luma8(m, b1)},
+                   rows.y0 + column, rows.y1 + column);
+  return SumBt709Blocks(_mm256_add_epi16(SumBt709Pairs(m, t0), SumBt709Pairs(m, b0)),
+                        _mm256_add_epi16(SumBt709Pairs(m, t1), SumBt709Pairs(m, b1)));
+}
+
+// The two cache lines a step reads of a row, some way ahead: the rows of a frame come from memory
+// faster than the hardware prefetcher alone brings them. Past a row's end they reach the next
+// rows, which are read next; a prefetch never faults.
+inline void PrefetchBt709Lines(const uint8_t* step) {
+  constexpr int kAhead = 2048;
+  _mm_prefetch(reinterpret_cast<const char*>(step + kAhead), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(step + kAhead + 64), _MM_HINT_T0);
 }
 
 // Columns [0, width rounded down to 32) of two rows; returns where the rest starts.
-[[gnu::target("avx2")]] int ConvertBt709ColumnsAvx2(const Bt709Matrix& matrix,
-                                                    const Bt709RowPair& rows) {
-  const Bt709Avx2Matrix m = Bt709Avx2MatrixFor(matrix);
-  // Locals: the stores below go through byte pointers, which could alias `rows` itself.
-  const uint8_t* const row0 = rows.row0;
-  const uint8_t* const row1 = rows.row1;
-  uint8_t* const y0 = rows.y0;
-  uint8_t* const y1 = rows.y1;
-  uint8_t* const u = rows.u;
-  uint8_t* const v = rows.v;
-  const bool interleaved = rows.step == 2;
-  const int width = rows.width;
+[[gnu::target("avx2")]] int ConvertBt709ColumnsAvx2(PixelOrder order, const Bt709RowPair& rows) {
+  const Bt709Avx2Matrix m = Bt709Avx2MatrixFor(order);
+  // A copy in locals: the stores below go through byte pointers, which could alias `rows` itself.
+  const Bt709RowPair r = rows;
+  uint8_t* const u = r.u;
+  uint8_t* const v = r.v;
+  const bool interleaved = r.step == 2;
   int x = 0;
-  for (; x + 32 <= width; x += 32) {
-    const Bt709Half left = ConvertBt709Half(m, row0, row1, x);
-    const Bt709Half right = ConvertBt709Half(m, row0, row1, x + 16);
-    StoreBt709Luma32(left.top, right.top, y0 + x);
-    StoreBt709Luma32(left.bottom, right.bottom, y1 + x);
-    const __m256i u16 = Bt709Chroma16(left.blocks, right.blocks, m.u_blue_red, m.u_green);
-    const __m256i v16 = Bt709Chroma16(left.blocks, right.blocks, m.v_blue_red, m.v_green);
+  for (; x + 32 <= r.width; x += 32) {
+    PrefetchBt709Lines(r.row0 + x * 4);
+    PrefetchBt709Lines(r.row1 + x * 4);
+    const Bt709Blocks left = ConvertBt709Half(m, r, x);
+    const Bt709Blocks right = ConvertBt709Half(m, r, x + 16);
+    const __m256i u16 = Bt709Chroma16(left, right, m.u_blue_red, m.u_green);
+    const __m256i v16 = Bt709Chroma16(left, right, m.v_blue_red, m.v_green);
     if (interleaved) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + x),
-                          _mm256_or_si256(u16, _mm256_slli_epi16(v16, 8)));
+      // Pairs of blocks as 32-bit units, put in column order.
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(u + x),
+          _mm256_permutevar8x32_epi32(_mm256_or_si256(u16, _mm256_slli_epi16(v16, 8)),
+                                      _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
       continue;
     }
-    // U's bytes then V's, in column order.
-    const __m256i both = _mm256_permute4x64_epi64(_mm256_packus_epi16(u16, v16), 0xD8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm256_castsi256_si128(both));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_extracti128_si256(both, 1));
+    // Each half's pairs of U bytes, then V's, meet the other half's in column order.
+    const __m256i bytes = _mm256_packus_epi16(u16, v16);
+    const __m256i swapped = _mm256_permute4x64_epi64(bytes, 0x4E);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2),
+                     _mm256_castsi256_si128(_mm256_unpacklo_epi16(bytes, swapped)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2),
+                     _mm256_castsi256_si128(_mm256_unpackhi_epi16(bytes, swapped)));
   }
   return x;
 }
@@ -272,7 +332,7 @@ void ConvertBt709Rows(bool avx2, const uint8_t* pixels, int stride, int width, i
                             width};
     int from = 0;
 #if defined(__x86_64__)
-    if (two && vectorised) from = ConvertBt709ColumnsAvx2(matrix, rows);
+    if (two && vectorised) from = ConvertBt709ColumnsAvx2(order, rows);
 #else
     static_cast<void>(vectorised);
 #endif

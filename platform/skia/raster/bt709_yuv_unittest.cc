@@ -199,6 +199,36 @@ TEST(Bt709YuvTest, EveryPathGivesTheReferenceForRandomPixels) {
   }
 }
 
+// Colours whose samples lie exactly halfway between two values, which the random pixels above
+// are unlikely to meet: uniform blocks of them must round as the reference does, chroma away from
+// zero on either side of it.
+TEST(Bt709YuvTest, EveryPathRoundsTiesAsTheReference) {
+  struct Tie {
+    const char* sample;
+    uint8_t r, g, b;
+  };
+  constexpr Tie kTies[] = {{"U above zero", 1, 108, 244},
+                           {"U below zero", 0, 176, 89},
+                           {"V above zero", 121, 0, 16},
+                           {"V below zero", 0, 121, 105},
+                           {"Y", 0, 32, 62}};
+  constexpr int kWidth = 64, kHeight = 2;
+  for (const Tie& tie : kTies) {
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < kWidth * kHeight; ++i) rgb.insert(rgb.end(), {tie.r, tie.g, tie.b});
+    for (Bt709Path path : kBt709Paths) {
+      for (PixelOrder order : {PixelOrder::kBGRA, PixelOrder::kRGBA}) {
+        for (bool interleaved : {false, true}) {
+          const Layout layout{order, false, interleaved};
+          SCOPED_TRACE(std::string(tie.sample) + " tie, " + Bt709PathName(path) + ", " +
+                       LayoutName(layout));
+          ExpectConversion(path, layout, rgb, kWidth, kHeight);
+        }
+      }
+    }
+  }
+}
+
 TEST(Bt709YuvTest, TheDefaultPathIsTheBestAndReadsBGRA) {
   const std::vector<uint8_t> rgb = Picture(40, 2);
   std::vector<uint8_t> bgra;
