@@ -330,6 +330,7 @@ void Surface::ActivateFrame(FrameData frame_data) {
     previous_frame = std::exchange(active_frame_data_, std::nullopt);
   }
   active_frame_data_ = std::move(frame_data);
+  surface_manager_->NoteChange();
 
   for (SurfaceAllocationGroup* group : blocking_allocation_groups_)
     group->UnregisterBlockedEmbedder(this, /*did_activate=*/true);
@@ -396,6 +397,7 @@ void Surface::RecomputeActiveReferencedSurfaces() {
 
   SortWithoutDuplicates(collected_referenced_ids_);
   AssignSorted(collected_referenced_ids_, active_referenced_surfaces_);
+  surface_manager_->NoteChange();
   UpdateReferencedAllocationGroups();
   UpdateSurfaceReferences();
 }

@@ -14,8 +14,10 @@ namespace loom {
 namespace {
 
 // A copy request from a source replaces the earlier ones of that source on the pass.
-void AttachCopyRequest(CompositorRenderPass* render_pass,
+void AttachCopyRequest(SurfaceManager& manager, CompositorRenderPass* render_pass,
                        std::unique_ptr<CopyOutputRequest> copy_request) {
+  // A copy draws passes that nothing shows: the display plans its drawing again.
+  manager.NoteChange();
   if (copy_request->has_source()) {
     std::erase_if(render_pass->copy_requests, [&](const std::unique_ptr<CopyOutputRequest>& r) {
       return r->has_source() && r->source() == copy_request->source();
@@ -68,7 +70,7 @@ void Surface::RequestCopyOfOutput(PendingCopyOutputRequest pending_copy_output_r
       FindRenderPass(MutableActiveOrInterpolatedFrame(), [&](const CompositorRenderPass& pass) {
         return pass.subtree_capture_id == subtree_capture_id;
       });
-  if (render_pass) AttachCopyRequest(render_pass, std::move(copy_request));
+  if (render_pass) AttachCopyRequest(*surface_manager_, render_pass, std::move(copy_request));
 }
 
 void Surface::RequestCopyOfOutputOnRootRenderPass(std::unique_ptr<CopyOutputRequest> copy_request) {
@@ -76,7 +78,8 @@ void Surface::RequestCopyOfOutputOnRootRenderPass(std::unique_ptr<CopyOutputRequ
   TRACE_EVENT1("loom", "Surface::RequestCopyOfOutputOnRootRenderPass", "has_active_frame_data",
                HasActiveFrame());
   if (!active_frame_data_) return;
-  AttachCopyRequest(MutableActiveOrInterpolatedFrame().render_pass_list.back().get(),
+  AttachCopyRequest(*surface_manager_,
+                    MutableActiveOrInterpolatedFrame().render_pass_list.back().get(),
                     std::move(copy_request));
 }
 
@@ -90,7 +93,7 @@ bool Surface::RequestCopyOfOutputOnActiveFrameRenderPassId(
       FindRenderPass(MutableActiveOrInterpolatedFrame(),
                      [&](const CompositorRenderPass& pass) { return pass.id == render_pass_id; });
   if (!render_pass) return false;
-  AttachCopyRequest(render_pass, std::move(copy_request));
+  AttachCopyRequest(*surface_manager_, render_pass, std::move(copy_request));
   return true;
 }
 
@@ -130,12 +133,14 @@ void Surface::SetInterpolatedFrame(CompositorFrame frame) {
   // Animation interpolates frames that were drawn, which all have a root pass.
   CHECK(!frame.render_pass_list.empty());
   interpolated_frame_ = std::move(frame);
+  surface_manager_->NoteChange();
 }
 
 void Surface::ResetInterpolatedFrame() {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
   interpolated_frame_.reset();
   pending_animation_damage_ = true;
+  surface_manager_->NoteChange();
 }
 
 bool Surface::HasSurfaceAnimationDamage() const {

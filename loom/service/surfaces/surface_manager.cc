@@ -88,6 +88,7 @@ SurfaceManager::CreateSurfaceResult SurfaceManager::CreateSurface(
   surfaces_.try_emplace(surface_id, std::move(surface));
   parents_without_surface_.erase(surface_id);
   AddTemporaryReference(surface_id);
+  NoteChange();
   return {result, Refusal::kNone};
 }
 
@@ -136,6 +137,7 @@ SurfaceAllocationGroup* SurfaceManager::GetOrCreateAllocationGroupForSurfaceId(
     allocation_groups_.push_back(std::move(group));
     allocation_groups_by_token_.try_emplace(embed_token, result);
     allocation_groups_by_sink_[surface_id.frame_sink_id()].push_back(result);
+    NoteChange();
     return result;
   }
   SurfaceAllocationGroup* group = it->second;
@@ -223,6 +225,7 @@ void SurfaceManager::SurfaceWillBeDrawn(Surface* surface) {
 
 void SurfaceManager::SurfaceDestroyed(Surface* surface) {
   DCHECK_CALLED_ON_VALID_SEQUENCE(sequence_checker_);
+  NoteChange();
   const SurfaceId surface_id = surface->surface_id();
   for (SurfaceObserver& observer : observers_) observer.OnSurfaceDestroyed(surface_id);
 }
@@ -250,6 +253,7 @@ void SurfaceManager::MaybeGarbageCollectAllocationGroups() {
     allocation_groups_by_token_.erase(group->embed_token());
     group.reset();
   }
+  if (kept != allocation_groups_.size()) NoteChange();
   allocation_groups_.resize(kept);
   allocation_groups_need_collection_ = false;
 }

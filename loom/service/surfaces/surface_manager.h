@@ -104,6 +104,12 @@ class LOOM_SERVICE_EXPORT SurfaceManager {
   void SurfaceWillBeDrawn(Surface* surface);
   void SurfaceDestroyed(Surface* surface);
   void AggregatedFrameSinksChanged();
+  // Moves whenever what a display plans its drawing from may have changed: a surface created,
+  // destroyed, activated or given an interpolated frame, an allocation group made or collected,
+  // a surface's references resolved again, a copy of a surface's output requested. Unmoved, a
+  // plan made from the surfaces still holds.
+  uint64_t change_count() const { return change_count_; }
+  void NoteChange() { ++change_count_; }
 
   void AddSurfaceReferences(const std::vector<SurfaceReference>& references);
   void RemoveSurfaceReferences(const std::vector<SurfaceReference>& references);
@@ -186,6 +192,7 @@ class LOOM_SERVICE_EXPORT SurfaceManager {
   // Absent when the manager was given no runner: temporary references then never expire.
   std::optional<base::RepeatingTimer> expiry_timer_;
   bool allocation_groups_need_collection_ = false;
+  uint64_t change_count_ = 0;
   SEQUENCE_CHECKER(sequence_checker_);
 };
 

@@ -91,6 +91,8 @@ class ClientTimeScales {
   int64_t ScaleOf(uint32_t client) const;
   // What `priced` units of the client's content are charged.
   int64_t Charge(uint32_t client, int64_t priced) const;
+  // How many frames were reported: the scales change only with a report.
+  uint64_t reports() const { return reports_; }
   size_t measured_count_for_testing() const { return measured_.size(); }
 
  private:

@@ -158,7 +158,12 @@ AggregatedFrame SurfaceAggregator::Aggregate(const SurfaceId& surface_id,
   ProcessAddedAndRemovedSurfaces();
   std::swap(previous_contained_surfaces_, contained_surfaces_);
   std::swap(previous_contained_frame_sinks_, contained_frame_sinks_);
+  const bool keeps_plan = !plan_saw_copy_requests_ && !has_copy_requests_;
   ResetAfterAggregate();
+  // After everything this aggregation resolved and dropped.
+  plan_basis_.kept = keeps_plan;
+  plan_basis_.surfaces_changed = manager_->change_count();
+  plan_basis_.records_changed = records_changed_;
 
   last_frame_had_delegated_ink_ = delegated_ink_metadata_ != nullptr;
   if (delegated_ink_metadata_) frame.ink_metadata = std::move(delegated_ink_metadata_);
@@ -223,6 +228,7 @@ ResolvedFrameData* SurfaceAggregator::Resolve(Surface* surface) {
   // A new surface at the address of a destroyed one starts a record of its own.
   if (it != resolved_frames_.end() && it->second.surface_id() != surface->surface_id()) {
     resolved_frames_.erase(it);
+    ++records_changed_;
     it = resolved_frames_.end();
   }
   if (it == resolved_frames_.end())
@@ -250,6 +256,7 @@ ResolvedFrameData* SurfaceAggregator::GetResolvedFrame(const SurfaceId& surface_
 }
 
 void SurfaceAggregator::ProcessResolvedFrame(ResolvedFrameData& resolved_frame) {
+  ++records_changed_;
   Surface* surface = resolved_frame.surface();
   const CompositorFrame& frame = surface->GetActiveOrInterpolatedFrame();
   const int child_id = ChildIdForSurface(surface);
@@ -331,8 +338,10 @@ void SurfaceAggregator::RecordStatHistograms() {
 }
 
 void SurfaceAggregator::ResetAfterAggregate() {
-  // An aggregation that ended early recorded nothing; its statistics go with it.
+  // An aggregation that ended early recorded nothing; its statistics go with it, and it keeps
+  // no plan.
   stats_.reset();
+  plan_basis_.kept = false;
   surface_damage_rect_list_ = nullptr;
   dest_pass_list_ = nullptr;
   added_zero_damage_rect_ = false;
@@ -341,9 +350,7 @@ void SurfaceAggregator::ResetAfterAggregate() {
   has_copy_requests_ = false;
   has_pixel_moving_backdrop_filter_ = false;
   new_frame_surfaces_.clear();
-  quad_resolutions_.clear();
-  plan_nodes_.clear();
-  plan_edges_.clear();
+  // The plan stays, to be spent again if nothing changes.
   planned_ids_.clear();
   contained_surfaces_.clear();
   contained_surface_list_.clear();
@@ -351,6 +358,7 @@ void SurfaceAggregator::ResetAfterAggregate() {
   for (auto it = resolved_frames_.begin(); it != resolved_frames_.end();) {
     if (!it->second.CheckIfUsedAndReset()) {
       it = resolved_frames_.erase(it);
+      ++records_changed_;
       continue;
     }
     it->second.UpdateActiveFrameHold();

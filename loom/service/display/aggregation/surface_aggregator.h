@@ -243,12 +243,19 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // surface reachable from `root` through quads that may be drawn, resolved once, with the
   // quads between them; what each client asks for, its share of the capacity, and the cut.
   void PlanDraws(ResolvedFrameData& root);
+  // Makes the plan anew: its surfaces, quads and budgets, and what each client asks.
+  void MakePlan(ResolvedFrameData& root);
+  // Whether the plan of the last aggregation holds for `root` still: nothing it was made from
+  // changed since. Takes the copies asked of the plan's surfaces meanwhile.
+  bool KeptPlanHolds(const ResolvedFrameData& root);
+  // Readies the kept plan to spend another frame: what the last frame spent and decided goes.
+  void RenewPlan();
   // Adds the surfaces reached from `root` to the plan, depth first.
   void DiscoverDraws(ResolvedFrameData& root);
   // The plan's node of a record, made when missing.
   uint32_t PlanNodeOf(ResolvedFrameData& resolved_frame);
   bool IsPlanned(const ResolvedFrameData& resolved_frame) const {
-    return resolved_frame.plan_node(aggregations_planned_).has_value();
+    return resolved_frame.plan_node(plans_made_).has_value();
   }
   // Lists a node's outgoing quads, once.
   void AddPlanEdges(uint32_t node);
@@ -256,7 +263,10 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void DiscoverCopiedReferences();
   // A budget for each client but the browser that owns a surface of the plan.
   void AssignBudgets();
-  void DivideCapacity();
+  // Groups the plan's edges by the surface they draw.
+  void ListInEdges();
+  // What each client would be charged uncut, claimed from its budget.
+  void ClaimDemands();
   // Divides the capacity among the claimed budgets, or takes the shares of the last division
   // when it was asked the same.
   void DivideAmongClaims();
@@ -517,6 +527,21 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   int64_t redraw_limit_ = 0;
   uint32_t browser_client_id_ = 0;
   uint64_t aggregations_planned_ = 0;
+  // Stamps the records of the plan's surfaces with their nodes; moves when a plan is made anew.
+  uint64_t plans_made_ = 0;
+  // Moves when a record is processed again or dropped: pointers into records hold while it
+  // stays.
+  uint64_t records_changed_ = 0;
+  // What the plan kept from the last aggregation was made from: it is spent again while none of
+  // it moves. No plan is kept that saw a copy request, which a copy takes.
+  struct PlanBasis {
+    bool kept = false;
+    uint64_t surfaces_changed = 0;
+    uint64_t records_changed = 0;
+    uint64_t time_reports = 0;
+  };
+  PlanBasis plan_basis_;
+  bool plan_saw_copy_requests_ = false;
   int64_t display_area_ = 0;
   // What each client asks for, is given and has spent in the aggregation under way; kept to
   // reuse its storage.
@@ -567,6 +592,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     uint8_t state = 0;
     // Where a walk started: drawn once whatever draws it.
     bool plan_root = false;
+    // How often it is drawn uncut; saturates.
+    int64_t uncut_instances = 0;
+    // The rest is what one aggregation finds and decides, cleared for each (RenewPlan).
     // The prewalk met it: its surface is contained in the frame.
     bool prewalked = false;
     // Shown as it was last drawn, or as `shown_instead`, the surface it took over from, was.
@@ -579,8 +607,7 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     bool spread = false;
     // What the passes drawn ahead of its root pass keep.
     int64_t ahead_area = 0;
-    // How often it is drawn uncut, and as the plan cuts it; both saturate.
-    int64_t uncut_instances = 0;
+    // How often it is drawn as the plan cuts it; saturates.
     int64_t instances = 0;
   };
   struct PlanEdge {
@@ -606,6 +633,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   std::vector<KeptCandidate> kept_candidates_;
   base::flat_map<uint32_t, int64_t> kept_area_of_client_;
   std::vector<PlanEdge> plan_edges_;
+  // The passes the plan listed, with where their quads' resolutions start: the marks go when an
+  // aggregation ends.
+  std::vector<std::pair<ResolvedPassData*, uint32_t>> plan_listed_passes_;
   std::vector<uint32_t> plan_in_edges_;
   // Nodes in the order the walk finished them: every edge but those closing cycles goes from
   // a later node to an earlier one.

@@ -5,7 +5,9 @@
 // carried across frames less what its drawings cost, is in debt is not drawn: its surfaces show
 // their last whole drawing, kept by the renderer, until its shares have paid for it. Nothing is
 // cut but what lies past a limit no honest page reaches, so the prewalk and the copy cost at
-// most that. Surfaces and quads are each walked once, however often they draw each other.
+// most that. Surfaces and quads are each walked once, however often they draw each other, and
+// the plan is kept while nothing it was made from changes: a frame in which nothing changed only
+// spends it again.
 
 #include <algorithm>
 
@@ -83,24 +85,101 @@ void SurfaceAggregator::PlanDraws(ResolvedFrameData& root) {
   display_area_ = root.GetOutputRect().size().GetArea();
   held_surfaces_.clear();
   holds_undrawn_frames_ = false;
-  plan_nodes_.clear();
-  plan_edges_.clear();
-  plan_finished_.clear();
-  quad_resolutions_.clear();
-  DiscoverDraws(root);
-  DiscoverCopiedReferences();
-  AssignBudgets();
-  DivideCapacity();
+  // A frame in which no surface changed is planned as the last was: only what clients spend and
+  // are given is worked out again.
+  if (KeptPlanHolds(root)) {
+    RenewPlan();
+  } else {
+    MakePlan(root);
+  }
+  DivideAmongClaims();
   AccrueCredits();
   WalkDraws();
   SettleCredits();
 }
 
+void SurfaceAggregator::MakePlan(ResolvedFrameData& root) {
+  ++plans_made_;
+  plan_saw_copy_requests_ = false;
+  plan_nodes_.clear();
+  plan_edges_.clear();
+  plan_listed_passes_.clear();
+  plan_finished_.clear();
+  quad_resolutions_.clear();
+  DiscoverDraws(root);
+  DiscoverCopiedReferences();
+  AssignBudgets();
+  ListInEdges();
+  ClaimDemands();
+  plan_basis_.time_reports = time_scales_.reports();
+}
+
+bool SurfaceAggregator::KeptPlanHolds(const ResolvedFrameData& root) {
+  if (!plan_basis_.kept || plan_basis_.surfaces_changed != manager_->change_count() ||
+      plan_basis_.records_changed != records_changed_ || plan_nodes_.front().frame != &root) {
+    return false;
+  }
+  for (const PlanNode& node : plan_nodes_) {
+    Surface& surface = *node.frame->surface();
+    // A copy asked for now moves the manager's count.
+    surface.TakeCopyOutputRequestsFromClient();
+    // Animated, the frame is resolved again every aggregation.
+    if (surface.HasSurfaceAnimationDamage()) return false;
+  }
+  for (const SurfaceId& id : reference_work_list_) {
+    Surface* surface = manager_->GetSurfaceForId(id);
+    if (surface && surface->HasActiveFrame()) surface->TakeCopyOutputRequestsFromClient();
+  }
+  return plan_basis_.surfaces_changed == manager_->change_count();
+}
+
+void SurfaceAggregator::RenewPlan() {
+  // A frame priced further when it was cut asks more of its client.
+  bool demands_changed = plan_basis_.time_reports != time_scales_.reports();
+  for (PlanNode& node : plan_nodes_) {
+    const int64_t uncut_each = InstanceCost(*node.frame, node.frame->demand());
+    demands_changed |= uncut_each != node.uncut_each;
+    node.uncut_each = uncut_each;
+    node.prewalked = false;
+    node.held = false;
+    node.shown_instead = nullptr;
+    node.redrawn = 0;
+    node.spread = false;
+    node.ahead_area = 0;
+    node.instances = 0;
+  }
+  for (const PlanEdge& edge : plan_edges_) {
+    quad_resolutions_[edge.resolution] = {
+        .frame = edge.closes_cycle ? nullptr : plan_nodes_[edge.to].frame,
+        .closes_cycle = edge.closes_cycle};
+  }
+  // The records the plan resolved stay, as when it was made.
+  for (const QuadResolution& resolution : quad_resolutions_) {
+    if (resolution.frame) (void)resolution.frame->MarkAsUsed();
+  }
+  for (const PlanNode& node : plan_nodes_) (void)node.frame->MarkAsUsed();
+  for (const auto& [pass, first_resolution] : plan_listed_passes_)
+    pass->aggregation().first_resolution = first_resolution;
+  for (auto& [client, budget] : client_budgets_) {
+    // Field by field: a whole budget built and copied stalls on its own stores.
+    budget.spent = 0;
+    budget.arrival = 0;
+    budget.held = false;
+    budget.redrawn = 0;
+    budget.kept_drawing = KeptDrawing::kNone;
+    if (!demands_changed) continue;
+    budget.claim = {.tie_break = client};
+    budget.claimed = false;
+  }
+  if (!demands_changed) return;
+  ClaimDemands();
+  plan_basis_.time_reports = time_scales_.reports();
+}
+
 uint32_t SurfaceAggregator::PlanNodeOf(ResolvedFrameData& resolved_frame) {
-  if (const std::optional<uint32_t> node = resolved_frame.plan_node(aggregations_planned_))
-    return *node;
+  if (const std::optional<uint32_t> node = resolved_frame.plan_node(plans_made_)) return *node;
   const auto node = static_cast<uint32_t>(plan_nodes_.size());
-  resolved_frame.set_plan_node(aggregations_planned_, node);
+  resolved_frame.set_plan_node(plans_made_, node);
   // Copied from a blank node: zeroing one in place is a string store, slow to start.
   static constexpr PlanNode kBlank;
   PlanNode& added = plan_nodes_.emplace_back(kBlank);
@@ -123,7 +202,9 @@ void SurfaceAggregator::AddPlanEdges(uint32_t node) {
   // A pass draws only passes before it: one walk back reaches all that a drawn one draws.
   for (size_t i = passes.size(); i-- > 0;) {
     const ResolvedPassData& pass = passes[i];
-    if (pass.reached_from_root() || !pass.render_pass().copy_requests.empty()) may_draw[i] = 1;
+    const bool copied = !pass.render_pass().copy_requests.empty();
+    plan_saw_copy_requests_ |= copied;
+    if (pass.reached_from_root() || copied) may_draw[i] = 1;
     if (!may_draw[i]) continue;
     for (const DrawQuad* quad : pass.embedding_quads()) {
       if (quad->material != DrawQuad::Material::kCompositorRenderPass) continue;
@@ -139,6 +220,7 @@ void SurfaceAggregator::AddPlanEdges(uint32_t node) {
     const std::vector<DrawQuad*>& embedding_quads = passes[i].embedding_quads();
     const auto first_resolution = static_cast<uint32_t>(quad_resolutions_.size());
     passes[i].aggregation().first_resolution = first_resolution;
+    plan_listed_passes_.emplace_back(&passes[i], first_resolution);
     quad_resolutions_.resize(first_resolution + embedding_quads.size());
     for (size_t position = 0; position < embedding_quads.size(); ++position) {
       const DrawQuad* quad = embedding_quads[position];
@@ -229,6 +311,7 @@ void SurfaceAggregator::DiscoverCopiedReferences() {
     ResolvedFrameData* resolved_frame =
         surface->HasCopyOutputRequests() ? GetResolvedFrame(surface, /*mark_as_used=*/true)
                                          : nullptr;
+    plan_saw_copy_requests_ |= resolved_frame != nullptr;
     if (resolved_frame && resolved_frame->is_valid()) {
       const size_t known = plan_nodes_.size();
       DiscoverDraws(*resolved_frame);
@@ -263,8 +346,8 @@ void SurfaceAggregator::AssignBudgets() {
   }
 }
 
-void SurfaceAggregator::DivideCapacity() {
-  // Incoming edges grouped by their target, in the order they were listed.
+void SurfaceAggregator::ListInEdges() {
+  // In the order they were listed.
   plan_in_edges_.assign(plan_edges_.size(), 0);
   for (PlanNode& node : plan_nodes_) node.in_edge_count = 0;
   for (const PlanEdge& edge : plan_edges_) ++plan_nodes_[edge.to].in_edge_count;
@@ -278,8 +361,10 @@ void SurfaceAggregator::DivideCapacity() {
     PlanNode& target = plan_nodes_[plan_edges_[e].to];
     plan_in_edges_[target.first_in_edge + target.in_edge_count++] = e;
   }
+}
 
-  // What each client would be charged uncut, surfaces taken after all that draw them.
+void SurfaceAggregator::ClaimDemands() {
+  // Surfaces taken after all that draw them.
   for (auto node = plan_finished_.rbegin(); node != plan_finished_.rend(); ++node) {
     PlanNode& planned = plan_nodes_[*node];
     int64_t instances = planned.plan_root ? 1 : 0;
@@ -305,7 +390,6 @@ void SurfaceAggregator::DivideCapacity() {
     demand = base::ClampAdd(demand, planned.arrival);
     demand = base::ClampAdd(demand, time_scales_.Charge(owner, each));
   }
-  DivideAmongClaims();
 }
 
 void SurfaceAggregator::DivideAmongClaims() {

@@ -1688,5 +1688,105 @@ TEST_F(SurfaceAggregatorClientBudgetTest, SharesFollowTheCapacityWhileNoFrameCha
   }
 }
 
+// A plan is kept while nothing it was made from changes; each change below must show in the
+// next frame, though no frame of the browser's arrives with it.
+enum class SurfaceChange {
+  kNewFrame,
+  kFirstFrame,
+  kInterpolatedFrame,
+  kCopyOfReferencedSurface,
+  kOtherRoot,
+};
+
+struct KeptPlanCase {
+  const char* name;
+  SurfaceChange change;
+  // The quads of the changed colour the next frame draws.
+  int changed_quads;
+};
+
+class SurfaceAggregatorKeptPlanTest : public SurfaceAggregatorClientBudgetTest,
+                                      public testing::WithParamInterface<KeptPlanCase> {
+ protected:
+  static constexpr SkColor kChangedColor = SK_ColorBLACK;
+
+  SurfaceAggregatorKeptPlanTest()
+      : page_id_(MakeId(FrameSinkId(5, 1))),
+        late_id_(MakeId(FrameSinkId(6, 1))),
+        copied_id_(MakeId(FrameSinkId(7, 1))),
+        inner_id_(MakeId(FrameSinkId(8, 1))) {
+    page_ = CreateSurface(other_client_, page_id_, kSmallPage);
+    Submit(page_, TilesFrame(10, kGoodColor));
+    // Embedded, with no frame yet.
+    late_ = CreateSurface(other_client_, late_id_, kSmallPage);
+    // Only referenced, and embedding a surface nothing else draws.
+    copied_ = CreateSurface(other_client_, copied_id_, kSmallPage);
+    CompositorFrame copied_frame = TilesFrame(1, kGoodColor);
+    AddSurfaceQuad(copied_frame.render_pass_list.back().get(), gfx::Rect(kSmallPage), inner_id_);
+    Submit(copied_, std::move(copied_frame));
+    Submit(CreateSurface(other_client_, inner_id_, kSmallPage), TilesFrame(3, kChangedColor));
+    CompositorFrame browser_frame = EmbeddingFrame({page_id_, late_id_});
+    browser_frame.metadata.referenced_surfaces.emplace_back(copied_id_);
+    Submit(browser_, std::move(browser_frame));
+  }
+
+  // Returns the root to draw next.
+  SurfaceId Make(SurfaceChange change) {
+    switch (change) {
+      case SurfaceChange::kNewFrame:
+        Submit(page_, TilesFrame(4, kChangedColor));
+        break;
+      case SurfaceChange::kFirstFrame:
+        Submit(late_, TilesFrame(5, kChangedColor));
+        break;
+      case SurfaceChange::kInterpolatedFrame:
+        page_->SetInterpolatedFrame(TilesFrame(6, kChangedColor));
+        break;
+      case SurfaceChange::kCopyOfReferencedSurface:
+        copied_->RequestCopyOfOutputOnRootRenderPass(std::make_unique<CopyOutputRequest>(
+            CopyOutputRequest::ResultFormat::RGBA,
+            CopyOutputRequest::ResultDestination::kSystemMemory,
+            base::BindOnce([](std::unique_ptr<CopyOutputResult>) {})));
+        break;
+      case SurfaceChange::kOtherRoot: {
+        const SurfaceId root_id = MakeId(kRootSink, 2);
+        Submit(CreateSurface(root_client_, root_id, kBrowserSize), EmbeddingFrame({inner_id_}));
+        return root_id;
+      }
+    }
+    return browser_id_;
+  }
+
+  const SurfaceId page_id_;
+  const SurfaceId late_id_;
+  const SurfaceId copied_id_;
+  const SurfaceId inner_id_;
+  Surface* page_ = nullptr;
+  Surface* late_ = nullptr;
+  Surface* copied_ = nullptr;
+};
+
+TEST_P(SurfaceAggregatorKeptPlanTest, AKeptPlanGivesWayToAChangeOfTheSurfaces) {
+  for (int frame_number = 0; frame_number < 3; ++frame_number) {
+    const AggregatedFrame frame = Aggregate(browser_id_);
+    EXPECT_EQ(CountSolidQuads(frame, kGoodColor), 10);
+    EXPECT_EQ(CountSolidQuads(frame, kChangedColor), 0);
+  }
+  const AggregatedFrame frame = Aggregate(Make(GetParam().change));
+  ExpectWhole(frame);
+  EXPECT_EQ(CountSolidQuads(frame, kChangedColor), GetParam().changed_quads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SurfaceAggregatorKeptPlanTest,
+    testing::Values(KeptPlanCase{"NewFrame", SurfaceChange::kNewFrame, 4},
+                    KeptPlanCase{"FirstFrame", SurfaceChange::kFirstFrame, 5},
+                    KeptPlanCase{"InterpolatedFrame", SurfaceChange::kInterpolatedFrame, 6},
+                    // The copy draws the surface the referenced one embeds.
+                    KeptPlanCase{"CopyOfReferencedSurface", SurfaceChange::kCopyOfReferencedSurface,
+                                 3},
+                    KeptPlanCase{"OtherRoot", SurfaceChange::kOtherRoot, 3}),
+    [](const testing::TestParamInfo<KeptPlanCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace loom::test

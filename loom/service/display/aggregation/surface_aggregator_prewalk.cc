@@ -53,7 +53,7 @@ gfx::Rect SurfaceAggregator::PrewalkSurface(ResolvedFrameData& resolved_frame,
   // Already on the path: a cycle.
   if (IsOnPath(surface_id)) return gfx::Rect();
   AddContainedSurface(*surface);
-  if (const std::optional<uint32_t> node = resolved_frame.plan_node(aggregations_planned_))
+  if (const std::optional<uint32_t> node = resolved_frame.plan_node(plans_made_))
     plan_nodes_[*node].prewalked = true;
   if (!resolved_frame.is_valid()) return gfx::Rect();
 
