@@ -137,9 +137,11 @@ class GLRendererTest : public testing::Test {
     for (ReturnedResource& resource : resources) returned_.push_back(std::move(resource));
   }
 
-  ResourceId Import(uint32_t id, bool read_lock_fences = false, uint32_t target = GL_TEXTURE_2D) {
+  ResourceId Import(uint32_t id, bool read_lock_fences = false, uint32_t target = GL_TEXTURE_2D,
+                    const gfx::Size& size = gfx::Size()) {
     TransferableResource resource;
     resource.id = ResourceId::FromUnsafeValue(id);
+    resource.size = size;
     resource.mailbox_holder.mailbox = gpu::Mailbox::GenerateForSharedImage();
     resource.mailbox_holder.texture_target = target;
     resource.mailbox_holder.sync_token = gpu::SyncToken(

@@ -363,6 +363,55 @@ TEST_F(GLRendererQuadsTest, TilesAreFilteredAndClampedOnlyWhereSamplingCouldLeav
   }
 }
 
+// Texels that land one to one on whole pixels are sampled nearest, which reads what linear
+// filtering does there at less cost; anything else is filtered, unless the quad asks otherwise.
+TEST_F(GLRendererQuadsTest, TexturesAreFilteredOnlyWhereTexelsMissThePixels) {
+  struct Case {
+    const char* name;
+    gfx::Transform transform;
+    gfx::PointF uv_top_left;
+    gfx::PointF uv_bottom_right;
+    bool nearest_neighbor;
+    GLint filter;
+  };
+  const Case cases[] = {
+      {"OneToOne", gfx::Transform::MakeTranslation(5, 7), {0, 0}, {0.5, 0.5}, false, GL_NEAREST},
+      {"OneToOneFromAWholeTexel", gfx::Transform(), {0.25, 0.5}, {0.75, 1}, false, GL_NEAREST},
+      {"HalfAPixelOver",
+       gfx::Transform::MakeTranslation(5.5, 7),
+       {0, 0},
+       {0.5, 0.5},
+       false,
+       GL_LINEAR},
+      {"FromHalfATexelOver",
+       gfx::Transform(),
+       {1 / 64.0, 0},
+       {0.5 + 1 / 64.0, 0.5},
+       false,
+       GL_LINEAR},
+      {"Scaled", gfx::Transform(), {0, 0}, {1, 1}, false, GL_LINEAR},
+      {"ScaledAskedNearest", gfx::Transform(), {0, 0}, {1, 1}, true, GL_NEAREST},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeDrawingRenderer();
+    const ResourceId texture = Import(1, false, GL_TEXTURE_2D, gfx::Size(32, 32));
+    DrawRoot([&](AggregatedRenderPass* root) {
+      const gfx::Rect rect(0, 0, 16, 16);
+      SharedQuadState* state = AddQuadState(root, rect);
+      state->quad_to_target_transform = c.transform;
+      const float opacity[4] = {1, 1, 1, 1};
+      root->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
+          state, rect, rect, true, texture, true, c.uv_top_left, c.uv_bottom_right,
+          SK_ColorTRANSPARENT, opacity, false, c.nearest_neighbor, false,
+          gfx::ProtectedVideoType::kClear);
+    });
+    std::vector<Call> filters = CallsAmong({"TexParameteri"});
+    ASSERT_FALSE(filters.empty());
+    EXPECT_EQ(filters.back().args[2], c.filter);
+  }
+}
+
 // The stream's image is bound as external where the context can view images so, and as the
 // 2-D texture it is where it cannot.
 TEST_F(GLRendererQuadsTest, AStreamVideoShownInPartIsDrawnFromItsTextureClipped) {

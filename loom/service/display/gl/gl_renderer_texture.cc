@@ -2,6 +2,8 @@
 // mode and uniforms are drawn by one call; a quad alone over the shared geometry, several over a
 // vertex stream.
 
+#include <cmath>
+
 #include "loom/service/display/gl/gl_renderer.h"
 #include "platform/cc/base/math_util.h"
 #include "platform/frame/quads/scaled_geometry.h"
@@ -12,6 +14,24 @@
 #include "platform/gpu/command_buffer/client/gles2_interface.h"
 
 namespace loom {
+namespace {
+
+// Whether each texel the quad shows lands on one whole pixel of its target: placed by a whole
+// translation, it shows as many texels as it has pixels, from a whole texel on.
+bool MapsTexelsOntoPixels(const TextureDrawQuad& quad, const gfx::Size& texture_size) {
+  if (!quad.shared_quad_state->quad_to_target_transform.IsIdentityOrIntegerTranslation())
+    return false;
+  const gfx::RectF uv = gfx::BoundingRect(quad.uv_top_left, quad.uv_bottom_right);
+  const gfx::RectF texels(uv.x() * static_cast<float>(texture_size.width()),
+                          uv.y() * static_cast<float>(texture_size.height()),
+                          uv.width() * static_cast<float>(texture_size.width()),
+                          uv.height() * static_cast<float>(texture_size.height()));
+  return texels.x() == std::floor(texels.x()) && texels.y() == std::floor(texels.y()) &&
+         texels.width() == static_cast<float>(quad.rect.width()) &&
+         texels.height() == static_cast<float>(quad.rect.height());
+}
+
+}  // namespace
 
 void GLRenderer::EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::QuadF* clip_region) {
   if (clip_region) FlushTextureQuadCache(kSharedBinding);
@@ -37,16 +57,17 @@ void GLRenderer::EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::Quad
   key.set_shader_blend_mode(backdrop.mode);
   const bool needs_blending = ShouldDrawWithBlending(quad) && !DrawsOntoClearPixels(quad);
   const gfx::RRectF& rounded_corner_bounds = state->mask_filter_info.rounded_corner_bounds();
+  // Sampled at texel centres, linear filtering reads what nearest does, at about twice the cost
+  // on a software rasteriser.
+  const bool nearest = quad->nearest_neighbor || MapsTexelsOntoPixels(*quad, texture_size);
 
-  const bool joins = !batch.is_empty && batch.program_key == key &&
-                     batch.resource_id == quad->resource_id() &&
-                     batch.needs_blending == needs_blending &&
-                     batch.blend_mode == state->blend_mode &&
-                     batch.nearest_neighbor == quad->nearest_neighbor &&
-                     batch.background_color == quad->background_color &&
-                     batch.rounded_corner_bounds == rounded_corner_bounds &&
-                     batch.quad_count() < TextureQuadBatch::kMaxQuads &&
-                     batch.is_video_frame == quad->is_video_frame;
+  const bool joins =
+      !batch.is_empty && batch.program_key == key && batch.resource_id == quad->resource_id() &&
+      batch.needs_blending == needs_blending && batch.blend_mode == state->blend_mode &&
+      batch.nearest_neighbor == nearest && batch.background_color == quad->background_color &&
+      batch.rounded_corner_bounds == rounded_corner_bounds &&
+      batch.quad_count() < TextureQuadBatch::kMaxQuads &&
+      batch.is_video_frame == quad->is_video_frame;
   if (!joins) {
     FlushTextureQuadCache(kSharedBinding);
     batch.is_empty = false;
@@ -55,7 +76,7 @@ void GLRenderer::EnqueueTextureQuad(const TextureDrawQuad* quad, const gfx::Quad
     batch.texture = texture;
     batch.needs_blending = needs_blending;
     batch.blend_mode = state->blend_mode;
-    batch.nearest_neighbor = quad->nearest_neighbor;
+    batch.nearest_neighbor = nearest;
     batch.background_color = quad->background_color;
     batch.rounded_corner_bounds = rounded_corner_bounds;
     batch.is_video_frame = quad->is_video_frame;

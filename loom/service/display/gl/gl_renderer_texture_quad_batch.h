@@ -53,6 +53,7 @@ struct TextureQuadBatch {
   Texture texture;
   bool needs_blending = false;
   SkBlendMode blend_mode = SkBlendMode::kSrcOver;
+  // Sampled nearest: asked for, or texels that land one to one on pixels.
   bool nearest_neighbor = false;
   SkColor background_color = SK_ColorTRANSPARENT;
   gfx::RRectF rounded_corner_bounds;
