@@ -340,6 +340,50 @@ TEST_P(GLRendererQuadsGLTest, TextureQuadsSideBySideMeetWithoutASeam) {
   }
 }
 
+// Texels that land one to one on pixels, translucent and flipped, in a pass the root shows: each
+// pixel is its own texel, whatever filter samples it.
+TEST_P(GLRendererQuadsGLTest, TexelsOneToOneShowEachTexelInATranslucentPass) {
+  AggregatedRenderPassList passes;
+  const gfx::Rect pass_rect(kPassRect.size());
+  AggregatedRenderPass* pass = AddRenderPass(&passes, kChildId, pass_rect, pass_rect);
+  pass->has_transparent_background = true;
+  const gfx::Size size(8, 4);
+  const auto color = [](int x, int y) {
+    const int alpha = 0x60 + x * 16 + y * 8;
+    return SkColorSetARGB(alpha, x * alpha / 8, alpha - y * alpha / 4, alpha / 2);
+  };
+  const ResourceId image = ImportImage(MakeBitmap(size, color));
+  const float opacity[4] = {1, 1, 1, 1};
+  // In the pass; the root shows it at kPassRect's origin.
+  const gfx::Point origins[2] = {{2, 3}, {12, 3}};
+  for (int flipped = 0; flipped < 2; ++flipped) {
+    const gfx::Rect rect(size);
+    SharedQuadState* state = AddState(
+        pass, rect, gfx::Transform::MakeTranslation(origins[flipped].x(), origins[flipped].y()));
+    pass->CreateAndAppendDrawQuad<TextureDrawQuad>()->SetNew(
+        state, rect, rect, true, image, true, gfx::PointF(0, 0), gfx::PointF(1, 1),
+        SK_ColorTRANSPARENT, opacity, flipped, false, false, gfx::ProtectedVideoType::kClear);
+  }
+  AddRenderPassQuad(AddRoot(&passes), pass_rect, kChildId,
+                    {.transform = gfx::Transform::MakeTranslation(kPassRect.x(), kPassRect.y())});
+  DrawPasses(&passes, kOutput);
+
+  for (int flipped = 0; flipped < 2; ++flipped) {
+    for (int y = 0; y < size.height(); ++y) {
+      for (int x = 0; x < size.width(); ++x) {
+        const SkColor c = color(x, flipped ? size.height() - 1 - y : y);
+        SCOPED_TRACE(testing::Message() << "flipped " << flipped << ", pixel " << x << ", " << y);
+        EXPECT_PIXEL_NEAR(
+            OutputPixel(kPassRect.x() + origins[flipped].x() + x,
+                        kPassRect.y() + origins[flipped].y() + y),
+            (RGBA{static_cast<uint8_t>(SkColorGetR(c)), static_cast<uint8_t>(SkColorGetG(c)),
+                  static_cast<uint8_t>(SkColorGetB(c)), static_cast<uint8_t>(SkColorGetA(c))}),
+            1);
+      }
+    }
+  }
+}
+
 // A texture quad composites with its shared quad state's blend mode, as a cross-fade's snapshot
 // adds itself to what lies below; consecutive quads of one texture in different modes are not
 // drawn as one.
