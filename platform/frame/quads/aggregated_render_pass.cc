@@ -50,6 +50,7 @@ std::unique_ptr<AggregatedRenderPass> AggregatedRenderPass::Copy(
   copy->id = new_id;
   copy->content_color_usage = content_color_usage;
   copy->is_color_conversion_pass = is_color_conversion_pass;
+  copy->continues_kept_drawing = continues_kept_drawing;
   copy->client_id = client_id;
   return copy;
 }
@@ -121,6 +122,7 @@ void AggregatedRenderPass::AsValueInto(base::trace_event::TracedValue* value) co
   value->SetInteger("id", static_cast<int64_t>(id.GetUnsafeValue()));
   value->SetInteger("content_color_usage", static_cast<int>(content_color_usage));
   value->SetBoolean("is_color_conversion_pass", is_color_conversion_pass);
+  value->SetBoolean("continues_kept_drawing", continues_kept_drawing);
   RenderPassInternal::AsValueInto(value);
 }
 

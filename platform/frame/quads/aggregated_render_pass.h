@@ -71,6 +71,10 @@ class LOOM_PLATFORM_EXPORT AggregatedRenderPass : public RenderPassInternal {
   gfx::ContentColorUsage content_color_usage = gfx::ContentColorUsage::kSRGB;
   // The pass the aggregator adds last to convert the frame into the output's colour space.
   bool is_color_conversion_pass = false;
+  // The renderer's texture of this pass holds what earlier frames drew of it: the quads draw
+  // over those pixels, in the order they would have had in one frame, instead of over a clear.
+  // Without that texture the pass is not drawn.
+  bool continues_kept_drawing = false;
   // The client whose surface the pass comes from, among which the renderer shares its per-frame
   // caps; none for the browser's own passes and those the display adds.
   std::optional<uint32_t> client_id;

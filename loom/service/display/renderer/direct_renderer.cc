@@ -468,9 +468,12 @@ bool DirectRenderer::UseRenderPass(const AggregatedRenderPass* render_pass) {
 void DirectRenderer::DrawRenderPass(const AggregatedRenderPass* render_pass) {
   TRACE_EVENT0("loom", "DirectRenderer::DrawRenderPass");
   if (CanSkipRenderPass(render_pass)) return;
+  const bool is_root = IsRootPass(render_pass);
+  // Over a fresh texture, the pass would show only its last quads as if they were all.
+  const bool continues = render_pass->continues_kept_drawing && !is_root;
+  if (continues && !IsRenderPassResourceAllocated(render_pass->id)) return;
   if (!UseRenderPass(render_pass)) return;
 
-  const bool is_root = IsRootPass(render_pass);
   const gfx::Rect surface_rect = OutputSurfaceRectInDrawSpace();
   gfx::Rect scissor = surface_rect;
   if (use_partial_swap_) scissor.Intersect(ComputeScissorRectForRenderPass(render_pass));
@@ -479,8 +482,8 @@ void DirectRenderer::DrawRenderPass(const AggregatedRenderPass* render_pass) {
       is_clipped || (is_root && output_surface_->capabilities().supports_dc_layers);
 
   SurfaceInitializationMode mode = requires_scissor ? kScissoredClear : kFullSurfaceClear;
-  if (is_root &&
-      (output_surface_->HasExternalStencilTest() || !settings_->should_clear_root_render_pass)) {
+  if (continues || (is_root && (output_surface_->HasExternalStencilTest() ||
+                                !settings_->should_clear_root_render_pass))) {
     mode = kPreserve;
   }
   draw_times_.BeginPass();
