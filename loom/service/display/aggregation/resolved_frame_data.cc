@@ -122,9 +122,18 @@ void AggregationPassData::Reset() {
   will_draw = false;
   drawn_for_copy = false;
   copied = false;
+  ResetAhead();
+  first_resolution = kNoResolutions;
+}
+
+void AggregationPassData::ResetAhead() {
   drawn_ahead = DrawnAhead::kNo;
   filtered_ahead_rect = gfx::Rect();
-  first_resolution = kNoResolutions;
+  ahead_first_quad = 0;
+  ahead_end_quad = 0;
+  continues_ahead = false;
+  root_drawn_ahead = DrawnAhead::kNo;
+  shows_root_ahead = false;
 }
 
 ResolvedPassData::ResolvedPassData(FixedPassData fixed_data) : fixed_(std::move(fixed_data)) {}
@@ -523,7 +532,10 @@ const gfx::Rect& ResolvedFrameData::GetDamageRect(bool include_per_quad_damage) 
 }
 
 void ResolvedFrameData::ForgetChangedPassesDrawnAhead(uint64_t new_frame_index) {
-  if (drawn_ahead_ids_.empty() || new_frame_index == frame_index_) return;
+  if (new_frame_index == frame_index_) return;
+  // Its quads may have changed under the part drawn.
+  part_drawn_ahead_ = PartDrawnAhead();
+  if (drawn_ahead_ids_.empty()) return;
   const size_t before = drawn_ahead_ids_.size();
   // Built in the storage of the last list built, which then holds this one's for the next.
   std::vector<AggregatedRenderPassId>& stays = drawn_ahead_scratch_;
@@ -605,6 +617,27 @@ int64_t ResolvedFrameData::OwnCostOf(const ResolvedPassData& resolved_pass) cons
     ResolvedPassData* drawn = nullptr;
     cost = base::ClampAdd(cost, DrawCostOf(*quad, pass.output_rect, quad_costs, &drawn));
   }
+  return cost;
+}
+
+AggregatedRenderPassId ResolvedFrameData::root_ahead_id() const {
+  const auto it = aggregated_pass_ids_.find(GetRootRenderPassData().render_pass().id);
+  return it == aggregated_pass_ids_.end() ? AggregatedRenderPassId() : it->second.root_ahead;
+}
+
+AggregatedRenderPassId ResolvedFrameData::MakeRootAheadId(
+    AggregatedRenderPassId::Generator& generator) {
+  AggregatedIds& ids = aggregated_pass_ids_[GetRootRenderPassData().render_pass().id];
+  if (ids.root_ahead.is_null()) ids.root_ahead = generator.GenerateNextId();
+  return ids.root_ahead;
+}
+
+int64_t ResolvedFrameData::QuadCostOf(const ResolvedPassData& pass, const DrawQuad& quad,
+                                      client_frame_cost::PassQuadCosts& quad_costs,
+                                      const ResolvedPassData** drawn) const {
+  ResolvedPassData* drawn_pass = nullptr;
+  const int64_t cost = DrawCostOf(quad, pass.render_pass().output_rect, quad_costs, &drawn_pass);
+  *drawn = drawn_pass;
   return cost;
 }
 

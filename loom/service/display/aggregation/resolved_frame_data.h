@@ -113,6 +113,17 @@ struct AggregationPassData {
   // Drawn ahead, the output rect of the pass that applies its filters, which the quad drawing
   // it then draws in their place; empty where that quad applies them.
   gfx::Rect filtered_ahead_rect;
+  // Drawn ahead now in part: only the quads [ahead_first_quad, ahead_end_quad) of its list, over
+  // what earlier frames drew of it where `continues_ahead`. Both 0 where it is drawn whole.
+  uint32_t ahead_first_quad = 0;
+  uint32_t ahead_end_quad = 0;
+  bool continues_ahead = false;
+  // Of a root pass: its quads are drawn ahead into a texture of their own (now or before),
+  // which the root pass shows in their place once all are drawn (`shows_root_ahead`).
+  DrawnAhead root_drawn_ahead = DrawnAhead::kNo;
+  bool shows_root_ahead = false;
+  // Forgets what is drawn ahead, for the pass to be drawn with its frame or not at all.
+  void ResetAhead();
   // Where the aggregator's resolutions of the pass's embedding quads start, one per quad;
   // kNoResolutions where the plan did not list the pass.
   static constexpr uint32_t kNoResolutions = std::numeric_limits<uint32_t>::max();
@@ -282,6 +293,7 @@ class ResolvedFrameData {
   void CompleteDrawingAhead() {
     drawn_ahead_losses_ = 0;
     drawing_ahead_ = false;
+    part_drawn_ahead_ = PartDrawnAhead();
   }
   // Drawn as the client sent it, nothing is kept ahead.
   void EndDrawingAhead() {
@@ -289,6 +301,7 @@ class ResolvedFrameData {
     filters_drawn_ahead_.clear();
     drawn_ahead_losses_ = 0;
     drawing_ahead_ = false;
+    part_drawn_ahead_ = PartDrawnAhead();
   }
   // No room to keep passes drawn ahead: the next drawing is made in one step.
   void ForgoDrawingAhead() {
@@ -296,7 +309,25 @@ class ResolvedFrameData {
     filters_drawn_ahead_.clear();
     drawn_ahead_losses_ = kMostDrawnAheadLosses;
     drawing_ahead_ = false;
+    part_drawn_ahead_ = PartDrawnAhead();
   }
+  // The one pass whose quads are drawn ahead a few at a time, as it alone costs more than a
+  // share: its last `drawn` quads of the first `end` are in the texture `id`.
+  struct PartDrawnAhead {
+    AggregatedRenderPassId id;
+    uint32_t end = 0;
+    uint32_t drawn = 0;
+  };
+  PartDrawnAhead& part_drawn_ahead() { return part_drawn_ahead_; }
+  // The id of the pass the root pass's quads are drawn ahead into, made on first use; null
+  // before.
+  AggregatedRenderPassId root_ahead_id() const;
+  AggregatedRenderPassId MakeRootAheadId(AggregatedRenderPassId::Generator& generator);
+  // What drawing `quad` of `pass` costs, read with `quad_costs` of that pass; sets `drawn` to
+  // the pass a render-pass quad draws, whose own cost is not included.
+  int64_t QuadCostOf(const ResolvedPassData& pass, const DrawQuad& quad,
+                     client_frame_cost::PassQuadCosts& quad_costs,
+                     const ResolvedPassData** drawn) const;
   // Holds the surface's active frame while a drawing of it is spread, and lets it go once the
   // drawing is done. Called once an aggregation is over: letting go activates a newer frame.
   void UpdateActiveFrameHold();
@@ -393,6 +424,7 @@ class ResolvedFrameData {
   struct AggregatedIds {
     AggregatedRenderPassId pass;
     AggregatedRenderPassId filtered;
+    AggregatedRenderPassId root_ahead;
   };
   absl::flat_hash_map<CompositorRenderPassId, AggregatedIds, CompositorRenderPassIdHasher>
       aggregated_pass_ids_;
@@ -423,6 +455,7 @@ class ResolvedFrameData {
   std::vector<FiltersDrawnAhead> filters_drawn_ahead_;
   int drawn_ahead_losses_ = 0;
   bool drawing_ahead_ = false;
+  PartDrawnAhead part_drawn_ahead_;
   // The surface whose active frame this record holds; the hold ends with the record.
   base::WeakPtr<Surface> held_surface_;
   // Aggregations are counted from 1: none planned the record yet.

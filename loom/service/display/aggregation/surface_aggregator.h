@@ -308,6 +308,14 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // the surface; with none left, or the rest fitting with the root pass, draws the root pass
   // over them. Returns what is drawn. A pass the client's next frame changes is drawn again.
   int64_t DrawAhead(PlanNode& planned, int64_t allowance);
+  // Draws ahead the next quads of `pass`, back to front, into the texture `id`: as many as
+  // `allowance` pays for, at least one. Returns what they cost.
+  int64_t DrawPartAhead(PlanNode& planned, ResolvedPassData& pass, AggregatedRenderPassId id,
+                        int64_t allowance);
+  // The root pass's quads drawn ahead stay in the frame, for the renderer to keep them.
+  void KeepRootAhead(PlanNode& planned);
+  // What the root pass costs where it shows its quads drawn ahead.
+  int64_t ShowRootAheadCostOf(const ResolvedFrameData& frame) const;
   // While the client is held, the passes drawn ahead stay in the frame, so the renderer keeps
   // them.
   void KeepDrawnAhead(PlanNode& planned);
@@ -329,6 +337,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // What drawing the pass costs in a spread drawing, filters applied ahead moved to the passes
   // they filter.
   int64_t AheadCostOf(const ResolvedFrameData& frame, const ResolvedPassData& pass) const;
+  // What applying the pass's filters ahead costs, where they are.
+  int64_t FiltersAheadCostOf(const ResolvedFrameData& frame, const ResolvedPassData& pass) const;
   // The node whose client pays for draws of `owner` by a quad of `embedder`'s frame.
   const PlanNode& PayerOf(const PlanNode& embedder, const PlanNode& owner) const {
     return embedder.client == browser_client_id_ ? owner : embedder;
@@ -439,6 +449,16 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
                                      const SharedQuadState& dest_state,
                                      AggregatedRenderPass* dest_pass);
   // After the copy of a pass drawn ahead, the pass that applies its filters ahead.
+  // A pass's output rect as the renderer's target holds it.
+  gfx::Rect KeptOutputRectOf(const CompositorRenderPass& source) const;
+  // The pass the root pass's quads are drawn ahead into: those drawn now, or empty where the
+  // renderer holds them.
+  void AppendRootDrawnAhead(const ResolvedPassData& root, const ResolvedFrameData& resolved_frame,
+                            const gfx::Transform& transform_to_root_target,
+                            std::optional<uint32_t> client_id,
+                            const std::optional<gfx::Rect>& dest_root_target_clip_rect);
+  // The root pass shows its quads drawn ahead.
+  void AppendRootAheadQuad(AggregatedRenderPassId ahead_id, AggregatedRenderPass* root);
   void AppendFilteredAheadPass(const ResolvedPassData& resolved_pass,
                                const gfx::Transform& transform_to_root_target,
                                std::optional<uint32_t> client_id);

@@ -649,6 +649,8 @@ void SurfaceAggregator::DropKeptDrawing(uint32_t node, bool shown) {
   PlanNode& planned = plan_nodes_[node];
   (planned.shown_instead ? planned.shown_instead : planned.frame)->DropKeptDrawing();
   planned.frame->EndDrawingAhead();
+  // Not kept, the root pass draws its own quads.
+  planned.frame->GetRootRenderPassData().aggregation().ResetAhead();
   if (shown) return;
   TRACE_EVENT_INSTANT1("loom", "SurfaceAggregator::KeptDrawingDropped", TRACE_EVENT_SCOPE_THREAD,
                        "client", planned.client);

@@ -1248,6 +1248,109 @@ TEST_F(SurfaceAggregatorBudgetTest, APassShowingASurfaceIsDrawnWithTheRootPass) 
   EXPECT_GT(drawn_over_kept_passes, 3);
 }
 
+// One pass that alone costs several shares, the root pass or a pass it shows: a share's worth of
+// its quads is drawn a frame, back to front, each run over what the texture kept of the runs
+// before, and the drawing is shown only once every quad is drawn, each once and in the order the
+// client gave. Let go of by the renderer midway, the pass is drawn again from its back.
+TEST_F(SurfaceAggregatorBudgetTest, APassAloneBeyondAShareIsDrawnAFewQuadsAFrame) {
+  constexpr int kQuads = 6000;
+  // The quads of the root pass, or of a pass of the page's size that the root pass shows.
+  const auto hostile_frame = [](bool in_child_pass) {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* quads = AddPass(frame, 1, gfx::Rect(kPageSize), gfx::Rect(kPageSize));
+    for (int i = 0; i < kQuads; ++i) {
+      AddState(quads, gfx::Rect(200, 100),
+               gfx::Transform::MakeTranslation(i % 90 * 10, i / 90 % 90 * 10));
+      AddSolidQuad(quads, gfx::Rect(200, 100), kHostileColor);
+    }
+    if (!in_child_pass) return frame;
+    frame.render_pass_list.back()->id = CompositorRenderPassId::FromUnsafeValue(2);
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPageSize), gfx::Rect(kPageSize));
+    AddState(root, gfx::Rect(kPageSize));
+    AddPassQuad(root, gfx::Rect(kPageSize), 2);
+    return frame;
+  };
+  // The quad's place in the client's list, from where the frame puts it.
+  const auto index_of = [](const DrawQuad* quad) {
+    const gfx::Vector2dF at = quad->shared_quad_state->quad_to_target_transform.To2dTranslation();
+    return static_cast<int>(at.y()) / 10 * 90 + static_cast<int>(at.x()) / 10;
+  };
+  for (const bool in_child_pass : {false, true}) {
+    SCOPED_TRACE(in_child_pass ? "a pass the root pass shows" : "the root pass");
+    KeepPassesAsARenderer();
+    aggregator_.OverrideCostCapacityForTesting(int64_t{1} << 40);
+    int good_quads = 0;
+    Submit(good_, GoodFrame(&good_quads));
+    Submit(hostile_, hostile_frame(in_child_pass));
+    Submit(browser_, BrowserFrame(/*merge_clients=*/false));
+    RendererDrew(Aggregate(browser_id_));
+    const int64_t good_demand = aggregator_.GetLatestFrameData(good_id_)->demand();
+    aggregator_.OverrideCostCapacityForTesting(2 * good_demand);
+    ASSERT_GT(aggregator_.GetLatestFrameData(hostile_id_)->demand(), 5 * good_demand);
+
+    // Quads drawn ahead since the drawing last shown, back to front.
+    std::vector<int> drawn;
+    int most_in_a_frame = 0;
+    int shown = 0;
+    int restarts = 0;
+    bool lost_midway = false;
+    AggregatedRenderPassId drawn_into;
+    for (int frame_number = 0; frame_number < 60; ++frame_number) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame_number);
+      Submit(good_, GoodFrame(&good_quads));
+      if (!hostile_->HasPendingFrame() && !hostile_->is_active_frame_held())
+        Submit(hostile_, hostile_frame(in_child_pass));
+      hostile_->ActivateIfDue();
+      const AggregatedFrame frame = Aggregate(browser_id_);
+      ExpectWhole(frame, /*passes_drawn_ahead=*/true);
+      EXPECT_EQ(CountSolidQuads(frame, kGoodColor), good_quads);
+      const AggregatedRenderPass* root = RootPassOf(frame, hostile_id_);
+      ASSERT_TRUE(root);
+      int in_this_frame = 0;
+      for (const auto& pass : frame.render_passes) {
+        // The first frame draws it whole: it has no drawing kept yet.
+        if (pass.get() == root || frame_number == 0) continue;
+        if (pass->quad_list.empty() ||
+            pass->quad_list.front()->material != DrawQuad::Material::kSolidColor ||
+            SolidColorDrawQuad::MaterialCast(pass->quad_list.front())->color != kHostileColor) {
+          continue;
+        }
+        // Each run is drawn over the runs before it, the first over a cleared texture.
+        EXPECT_EQ(pass->continues_kept_drawing, !drawn.empty());
+        EXPECT_TRUE(pass->cache_render_pass);
+        drawn_into = pass->id;
+        for (auto it = pass->quad_list.rbegin(); it != pass->quad_list.rend(); ++it)
+          drawn.push_back(index_of(*it));
+        in_this_frame += static_cast<int>(pass->quad_list.size());
+      }
+      // A drawing that lost its texture goes on in larger steps.
+      if (!lost_midway) most_in_a_frame = std::max(most_in_a_frame, in_this_frame);
+      if (!root->quad_list.empty() && frame_number > 0) {
+        // Shown at last, in one quad of what was drawn ahead, every quad drawn once in order.
+        ++shown;
+        std::vector<int> expected(kQuads);
+        for (int i = 0; i < kQuads; ++i) expected[i] = kQuads - 1 - i;
+        EXPECT_EQ(drawn, expected);
+        EXPECT_EQ(root->quad_list.size(), 1u);
+        drawn.clear();
+        lost_midway = false;
+      }
+      RendererDrew(frame);
+      // Midway through the third drawing, the renderer lets go of what it drew.
+      if (shown == 2 && drawn.size() > kQuads / 3 && restarts == 0) {
+        ++restarts;
+        drawn.clear();
+        kept_by_renderer_.erase(drawn_into);
+        lost_midway = true;
+      }
+    }
+    EXPECT_GE(shown, 3);
+    EXPECT_EQ(restarts, 1);
+    EXPECT_LE(most_in_a_frame, kQuads / 4);
+    EXPECT_GT(most_in_a_frame, 0);
+  }
+}
+
 // Filters are applied where a pass is drawn: a spread drawing applies those of each pass drawn
 // ahead in a pass of its own, in the step that draws the pass, and the root pass draws the
 // results as they are. Its last step then filters nothing, and no step filters much more than a
@@ -1345,9 +1448,14 @@ TEST_F(SurfaceAggregatorBudgetTest, FiltersOfPassesDrawnAheadAreAppliedAheadInPa
   EXPECT_GT(most_filtering, 0);
   EXPECT_LE(most_filtering, kPasses / 3);
 
-  // Drawn twice, a pass is filtered by each quad drawing it, in the root pass's step.
+  // Drawn twice, a pass is filtered by each quad drawing it, in the root pass's step. That
+  // step alone costs more than a share: its quads are drawn ahead a few a frame, and the root
+  // pass shows them once all are.
   int drawn_twice_completed = 0;
-  for (int frame_number = 0; frame_number < 20; ++frame_number) {
+  int filtering_since_shown = 0;
+  most_filtering = 0;
+  for (int frame_number = 0; frame_number < 40; ++frame_number) {
+    SCOPED_TRACE(testing::Message() << "drawn twice, frame " << frame_number);
     Submit(good_, GoodFrame(&good_quads));
     if (!hostile_->HasPendingFrame()) Submit(hostile_, PassesFrame(kPasses / 2, 2, blur, {}));
     hostile_->ActivateIfDue();
@@ -1355,13 +1463,19 @@ TEST_F(SurfaceAggregatorBudgetTest, FiltersOfPassesDrawnAheadAreAppliedAheadInPa
     ExpectWhole(frame, /*passes_drawn_ahead=*/true);
     const AggregatedRenderPass* root = RootPassOf(frame, hostile_id_);
     ASSERT_TRUE(root);
-    if (!root->quad_list.empty()) {
+    const int filtering = look_at(frame).filtering_quads;
+    most_filtering = std::max(most_filtering, filtering);
+    filtering_since_shown += filtering;
+    // Shown at last: every quad drawn ahead since the last drawing shown filtered once.
+    if (!root->quad_list.empty() && filtering_since_shown > 0) {
       ++drawn_twice_completed;
-      EXPECT_EQ(look_at(frame).filtering_quads, kPasses);
+      EXPECT_EQ(filtering_since_shown, kPasses);
+      filtering_since_shown = 0;
     }
     RendererDrew(frame);
   }
   EXPECT_GE(drawn_twice_completed, 2);
+  EXPECT_LE(most_filtering, kPasses / 3);
 }
 
 // A held client's new surface, taking over from a held one, shows the held drawing while its

@@ -292,8 +292,14 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
   // The client's list does not change while it is copied.
   const QuadList::ConstElementView quads = source_pass.quad_list.elements();
   const ResolvedQuadData* const quad_data = resolved_pass.quad_data().data();
-  // What lies beyond the client's cost budget is left out.
-  const size_t kept_quads = resolved_pass.budget_cut().kept_quads;
+  // What lies beyond the client's cost budget is left out; drawn ahead in part, so is what
+  // other frames draw.
+  size_t kept_quads = resolved_pass.budget_cut().kept_quads;
+  size_t position = 0;
+  if (pass_data.ahead_end_quad > 0) {
+    position = pass_data.ahead_first_quad;
+    kept_quads = std::min<size_t>(kept_quads, pass_data.ahead_end_quad);
+  }
   // The renderer charges their drawing to the client whose content they are.
   const std::optional<uint32_t> owner =
       surface_aggregator_util::ClientOfPass(surface->surface_id(), root_surface_id_);
@@ -302,7 +308,6 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
   // Surface quads come in the order of the pass's embedding quads, which hold them all.
   const std::vector<DrawQuad*>& embedding_quads = resolved_pass.embedding_quads();
   size_t embedding = 0;
-  size_t position = 0;
   while (position < kept_quads) {
     const size_t index = position;
     const DrawQuad* quad = quads[index];
@@ -322,7 +327,15 @@ void SurfaceAggregator::CopyQuadsToPass(const ResolvedFrameData& resolved_frame,
 
     // A run of quads under one state and with no surface's content starts here: its state is
     // copied once, and its quads are copied in a loop of their own that asks neither.
-    const size_t run_end = std::min<size_t>(quad_data[index].state_run_end, kept_quads);
+    size_t run_end = std::min<size_t>(quad_data[index].state_run_end, kept_quads);
+    // A part drawn ahead may start inside a run.
+    if (run_end == 0) {
+      run_end = index + 1;
+      while (run_end < kept_quads && quads[run_end]->shared_quad_state == quad->shared_quad_state &&
+             quads[run_end]->material != DrawQuad::Material::kSurfaceContent) {
+        ++run_end;
+      }
+    }
     CHECK_GT(run_end, index);
     const SharedQuadState& source_state = *quad->shared_quad_state;
     bool state_translates = false;

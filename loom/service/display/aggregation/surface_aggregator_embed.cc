@@ -324,6 +324,10 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
       surface_aggregator_util::ClientOfPass(surface->surface_id(), root_surface_id_);
   const gfx::Transform transform_to_root_target =
       Concat(to_root_target, source.transform_to_root_target);
+  if (resolved_pass.aggregation().root_drawn_ahead != DrawnAhead::kNo) {
+    AppendRootDrawnAhead(resolved_pass, resolved_frame, transform_to_root_target, client_id,
+                         dest_root_target_clip_rect);
+  }
   // Only its filtered pixels were kept, and are shown.
   if (drawn_ahead == DrawnAhead::kBefore && filtered_ahead) {
     resolved_pass.aggregation().copied = true;
@@ -338,11 +342,7 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
   std::unique_ptr<AggregatedRenderPass> pass = kept_drawing_only
                                                    ? std::make_unique<AggregatedRenderPass>()
                                                    : MakePassFor(resolved_pass);
-  gfx::Rect output_rect = source.output_rect;
-  if (max_render_target_size_ > 0) {
-    output_rect.set_width(std::min(output_rect.width(), max_render_target_size_));
-    output_rect.set_height(std::min(output_rect.height(), max_render_target_size_));
-  }
+  const gfx::Rect output_rect = KeptOutputRectOf(source);
   pass->SetAll(
       resolved_pass.remapped_id(), output_rect, output_rect, source.transform_to_root_target,
       source.filters, source.backdrop_filters, source.backdrop_filter_bounds,
@@ -365,7 +365,10 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
     pass->cache_render_pass = true;
     pass->has_damage_from_contributing_content = drawn_ahead == DrawnAhead::kNow;
   }
-  if (!kept_drawing_only) {
+  pass->continues_kept_drawing = resolved_pass.aggregation().continues_ahead;
+  if (resolved_pass.aggregation().shows_root_ahead) {
+    AppendRootAheadQuad(resolved_frame.root_ahead_id(), pass.get());
+  } else if (!kept_drawing_only) {
     CopyQuadsToPass(resolved_frame, resolved_pass, pass.get(),
                     surface->GetActiveOrInterpolatedFrame().metadata.device_scale_factor,
                     gfx::Transform(), std::nullopt, dest_root_target_clip_rect, surface,
@@ -374,6 +377,58 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
   ClipPassDamageToRootDamage(resolved_pass, *pass);
   dest_pass_list_->push_back(std::move(pass));
   if (filtered_ahead) AppendFilteredAheadPass(resolved_pass, transform_to_root_target, client_id);
+}
+
+gfx::Rect SurfaceAggregator::KeptOutputRectOf(const CompositorRenderPass& source) const {
+  gfx::Rect output_rect = source.output_rect;
+  if (max_render_target_size_ > 0) {
+    output_rect.set_width(std::min(output_rect.width(), max_render_target_size_));
+    output_rect.set_height(std::min(output_rect.height(), max_render_target_size_));
+  }
+  return output_rect;
+}
+
+void SurfaceAggregator::AppendRootDrawnAhead(
+    const ResolvedPassData& root, const ResolvedFrameData& resolved_frame,
+    const gfx::Transform& transform_to_root_target, std::optional<uint32_t> client_id,
+    const std::optional<gfx::Rect>& dest_root_target_clip_rect) {
+  const AggregationPassData& data = root.aggregation();
+  const bool now = data.root_drawn_ahead == DrawnAhead::kNow;
+  const CompositorRenderPass& source = root.render_pass();
+  const gfx::Rect output_rect = KeptOutputRectOf(source);
+  std::unique_ptr<AggregatedRenderPass> pass =
+      now ? MakePassFor(root) : std::make_unique<AggregatedRenderPass>();
+  // The root pass's filters are applied where it is drawn, over these pixels.
+  pass->SetAll(resolved_frame.root_ahead_id(), output_rect, now ? output_rect : gfx::Rect(),
+               transform_to_root_target, cc::FilterOperations(), cc::FilterOperations(),
+               std::nullopt, root_content_color_usage_, source.has_transparent_background,
+               /*cache_render_pass=*/true, /*has_damage_from_contributing_content=*/now,
+               /*generate_mipmap=*/false);
+  pass->client_id = client_id;
+  pass->continues_kept_drawing = data.continues_ahead;
+  if (now) {
+    const Surface* surface = resolved_frame.surface();
+    CopyQuadsToPass(resolved_frame, root, pass.get(),
+                    surface->GetActiveOrInterpolatedFrame().metadata.device_scale_factor,
+                    gfx::Transform(), std::nullopt, dest_root_target_clip_rect, surface,
+                    MaskFilterInfoExt());
+  }
+  dest_pass_list_->push_back(std::move(pass));
+}
+
+void SurfaceAggregator::AppendRootAheadQuad(AggregatedRenderPassId ahead_id,
+                                            AggregatedRenderPass* root) {
+  // Texel for texel over a cleared target: the pixels drawn ahead, as they were.
+  const gfx::Rect& rect = root->output_rect;
+  SharedQuadState* state = root->CreateAndAppendSharedQuadState();
+  state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt,
+                /*are_contents_opaque=*/false, /*opacity=*/1.f, SkBlendMode::kSrcOver,
+                /*sorting_context_id=*/0);
+  auto* quad = root->CreateAndAppendDrawQuad<AggregatedRenderPassDrawQuad>();
+  quad->SetAll(state, rect, rect, /*needs_blending=*/true, ahead_id, ResourceId(), gfx::RectF(),
+               gfx::Size(), gfx::Vector2dF(1.f, 1.f), gfx::PointF(),
+               gfx::RectF(gfx::SizeF(rect.size())), /*force_anti_aliasing_off=*/false,
+               /*backdrop_filter_quality=*/1.f, /*intersects_damage_under=*/true);
 }
 
 void SurfaceAggregator::AppendFilteredAheadPass(const ResolvedPassData& resolved_pass,

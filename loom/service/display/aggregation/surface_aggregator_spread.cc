@@ -8,7 +8,11 @@
 // stay kept while the client's later frames leave them as they were, so a page whose heavy
 // layers stand still redraws only what moves; what a new frame changes is drawn again. A pass's
 // filters are applied ahead too, into a pass of their own, which is kept in the pass's place:
-// applied by the pass drawing it, they would all fall to the root pass's step.
+// applied by the pass drawing it, they would all fall to the root pass's step. A pass that alone
+// costs more than a share is drawn a share's worth of quads a frame, back to front, each run over
+// what its texture kept of the runs before; the root pass's quads go into a texture of their own,
+// which the root pass shows once they are all drawn. So the other clients wait for one share or
+// one quad of it, never for a whole pass.
 
 #include <algorithm>
 
@@ -28,6 +32,11 @@ namespace {
 bool MayDrawAhead(const ResolvedPassData& pass) {
   return !pass.is_root() && pass.reached_from_root() && pass.budget_cut().within_budget &&
          !pass.shows_surfaces();
+}
+
+// The root pass's quads may be drawn ahead where none shows a surface.
+bool RootMayDrawAhead(const ResolvedPassData& root) {
+  return root.budget_cut().within_budget && !root.shows_surfaces();
 }
 
 }  // namespace
@@ -102,11 +111,15 @@ int64_t SurfaceAggregator::AheadCostOf(const ResolvedFrameData& frame,
     if (MayDrawAhead(drawn) && !FilteredAheadRectOf(drawn).IsEmpty())
       cost = base::ClampSub(cost, frame.FiltersCostOf(drawn));
   }
-  if (!MayDrawAhead(pass)) return cost;
+  return base::ClampAdd(cost, FiltersAheadCostOf(frame, pass));
+}
+
+int64_t SurfaceAggregator::FiltersAheadCostOf(const ResolvedFrameData& frame,
+                                              const ResolvedPassData& pass) const {
+  if (!MayDrawAhead(pass)) return 0;
   const gfx::Rect filtered_rect = FilteredAheadRectOf(pass);
-  if (filtered_rect.IsEmpty()) return cost;
-  return base::ClampAdd(cost,
-                        base::ClampAdd(frame.FiltersCostOf(pass), frame.PassCostOf(filtered_rect)));
+  if (filtered_rect.IsEmpty()) return 0;
+  return base::ClampAdd(frame.FiltersCostOf(pass), frame.PassCostOf(filtered_rect));
 }
 
 int64_t SurfaceAggregator::KeptAreaOf(const gfx::Rect& output_rect) const {
@@ -130,16 +143,21 @@ bool SurfaceAggregator::SpreadsRedraw(const PlanNode& planned, const ClientBudge
     if (MayDrawAhead(pass))
       area = base::ClampAdd(area, AheadAreaOf(pass, FilteredAheadRectOf(pass)));
   }
+  const ResolvedPassData& root = frame.GetRootRenderPassData();
+  if (RootMayDrawAhead(root))
+    area = base::ClampAdd(area, KeptAreaOf(root.render_pass().output_rect));
   return area <= base::ClampMul(display_area_, kKeptDrawingAreasPerClient);
 }
 
 int64_t SurfaceAggregator::DrawAhead(PlanNode& planned, int64_t allowance) {
   ResolvedFrameData& frame = *planned.frame;
   std::vector<AggregatedRenderPassId>& ids = frame.drawn_ahead_ids();
+  ResolvedFrameData::PartDrawnAhead& part = frame.part_drawn_ahead();
   planned.spread = true;
   planned.ahead_area = 0;
+  ResolvedPassData& root = frame.GetRootRenderPassData();
   // What the root pass draws with it: the passes showing surfaces.
-  int64_t root_cost = AheadCostOf(frame, frame.GetRootRenderPassData());
+  int64_t root_cost = AheadCostOf(frame, root);
   bool complete = true;
   bool lost = false;
   for (ResolvedPassData& pass : frame.resolved_passes()) {
@@ -160,40 +178,77 @@ int64_t SurfaceAggregator::DrawAhead(PlanNode& planned, int64_t allowance) {
       lost = true;
     }
   }
-  if (lost) frame.NoteDrawnAheadLoss();
-  if (complete) {
-    frame.CompleteDrawingAhead();
-    return root_cost;
+  // A part the renderer let go of is drawn again from its first quad.
+  if (part.drawn > 0 && !kept_drawing_query_.Run(part.id)) {
+    part = ResolvedFrameData::PartDrawnAhead();
+    lost = true;
   }
-
+  if (lost) frame.NoteDrawnAheadLoss();
   // A client whose passes drawn ahead keep being lost is drawn in fewer, larger steps, down to
   // one: it is never left waiting for a drawing that cannot finish.
   allowance = base::ClampMul(allowance, int64_t{1} << frame.drawn_ahead_losses());
+  auto fits = [&](int64_t cost) { return time_scales_.Charge(planned.client, cost) <= allowance; };
+
   int64_t drawn = 0;
   bool taken = false;
+  const bool all_drawn_before = complete;
   complete = true;
   for (ResolvedPassData& pass : frame.resolved_passes()) {
+    if (all_drawn_before) break;
     if (!MayDrawAhead(pass)) continue;
     const auto at = std::lower_bound(ids.begin(), ids.end(), pass.remapped_id());
     if (at != ids.end() && *at == pass.remapped_id()) continue;
     // In drawing order, so that every pass drawn finds the passes it draws drawn already.
+    const bool begun = part.id == pass.remapped_id();
     const int64_t cost = AheadCostOf(frame, pass);
-    if (taken && time_scales_.Charge(planned.client, base::ClampAdd(drawn, cost)) > allowance) {
+    if (taken && (begun || !fits(base::ClampAdd(drawn, cost)))) {
       complete = false;
       break;
     }
     taken = true;
-    drawn = base::ClampAdd(drawn, cost);
+    if (begun || (!fits(cost) && pass.budget_cut().kept_quads > 1)) {
+      // Alone beyond the allowance: drawn a share's worth of quads a frame.
+      drawn = base::ClampAdd(drawn, DrawPartAhead(planned, pass, pass.remapped_id(), allowance));
+      if (part.drawn < part.end) {
+        complete = false;
+        break;
+      }
+      part = ResolvedFrameData::PartDrawnAhead();
+      drawn = base::ClampAdd(drawn, FiltersAheadCostOf(frame, pass));
+    } else {
+      drawn = base::ClampAdd(drawn, cost);
+      // Drawn whole, whatever the damage: the texture is shown later.
+      pass.aggregation().in_cached_render_pass = true;
+    }
     MarkDrawnAhead(planned, pass, DrawnAhead::kNow);
-    // Drawn whole, whatever the damage: the texture is shown later.
-    pass.aggregation().in_cached_render_pass = true;
     ids.insert(at, pass.remapped_id());
   }
-  // What is left fits with the root pass: the root pass draws over it now.
-  const int64_t whole = base::ClampAdd(drawn, root_cost);
-  if (complete && time_scales_.Charge(planned.client, whole) <= allowance) {
-    frame.CompleteDrawingAhead();
-    return whole;
+  if (complete) {
+    const bool root_begun = !part.id.is_null() && part.id == frame.root_ahead_id();
+    // What is left fits with the root pass: the root pass draws over it now.
+    if (!root_begun &&
+        (fits(base::ClampAdd(drawn, root_cost)) ||
+         (!taken && (!RootMayDrawAhead(root) || root.budget_cut().kept_quads < 2)))) {
+      frame.CompleteDrawingAhead();
+      return base::ClampAdd(drawn, root_cost);
+    }
+    // The root pass's quads too are drawn a share's worth a frame, and shown once all are.
+    if (!taken && RootMayDrawAhead(root)) {
+      if (part.drawn < part.end || !root_begun)
+        drawn = base::ClampAdd(
+            drawn, DrawPartAhead(planned, root, frame.MakeRootAheadId(render_pass_id_generator_),
+                                 allowance));
+      else
+        KeepRootAhead(planned);
+      const int64_t shown = base::ClampAdd(drawn, ShowRootAheadCostOf(frame));
+      if (part.drawn == part.end && (fits(shown) || drawn == 0)) {
+        root.aggregation().shows_root_ahead = true;
+        frame.CompleteDrawingAhead();
+        return shown;
+      }
+    } else if (root_begun) {
+      KeepRootAhead(planned);
+    }
   }
   frame.ContinueDrawingAhead();
   planned.held = true;
@@ -201,27 +256,90 @@ int64_t SurfaceAggregator::DrawAhead(PlanNode& planned, int64_t allowance) {
   return drawn;
 }
 
+int64_t SurfaceAggregator::DrawPartAhead(PlanNode& planned, ResolvedPassData& pass,
+                                         AggregatedRenderPassId id, int64_t allowance) {
+  ResolvedFrameData& frame = *planned.frame;
+  ResolvedFrameData::PartDrawnAhead& part = frame.part_drawn_ahead();
+  const uint32_t end = pass.budget_cut().kept_quads;
+  // Begun over other quads, the part is drawn again from the back.
+  if (part.id != id || part.end != end) part = {.id = id, .end = end, .drawn = 0};
+  const CompositorRenderPass& source = pass.render_pass();
+  const QuadList::ConstElementView quads = source.quad_list.elements();
+  client_frame_cost::PassQuadCosts quad_costs(source.output_rect, cost_weights_);
+  int64_t cost = part.drawn == 0 ? frame.PassCostOf(source.output_rect) : int64_t{0};
+  // One past the last quad drawn now; at least one is.
+  const uint32_t last = end - part.drawn;
+  uint32_t first = last;
+  while (first > 0) {
+    const ResolvedPassData* drawn = nullptr;
+    int64_t quad_cost = frame.QuadCostOf(pass, *quads[first - 1], quad_costs, &drawn);
+    // Filters applied ahead are paid for with the pass they filter.
+    if (drawn && MayDrawAhead(*drawn) && !FilteredAheadRectOf(*drawn).IsEmpty())
+      quad_cost = base::ClampSub(quad_cost, frame.FiltersCostOf(*drawn));
+    const int64_t with = base::ClampAdd(cost, quad_cost);
+    if (first < last && time_scales_.Charge(planned.client, with) > allowance) break;
+    cost = with;
+    --first;
+  }
+  AggregationPassData& data = pass.aggregation();
+  data.ahead_first_quad = first;
+  data.ahead_end_quad = last;
+  data.continues_ahead = part.drawn > 0;
+  data.in_cached_render_pass = true;
+  part.drawn = end - first;
+  if (pass.is_root()) {
+    data.root_drawn_ahead = DrawnAhead::kNow;
+    planned.ahead_area =
+        base::ClampAdd(planned.ahead_area, KeptAreaOf(pass.render_pass().output_rect));
+  } else if (part.drawn < part.end) {
+    // Not shown, nor filtered, until its last quad is drawn.
+    data.drawn_ahead = DrawnAhead::kNow;
+    planned.ahead_area =
+        base::ClampAdd(planned.ahead_area, KeptAreaOf(pass.render_pass().output_rect));
+  }
+  return cost;
+}
+
+void SurfaceAggregator::KeepRootAhead(PlanNode& planned) {
+  ResolvedPassData& root = planned.frame->GetRootRenderPassData();
+  root.aggregation().root_drawn_ahead = DrawnAhead::kBefore;
+  planned.ahead_area =
+      base::ClampAdd(planned.ahead_area, KeptAreaOf(root.render_pass().output_rect));
+}
+
+int64_t SurfaceAggregator::ShowRootAheadCostOf(const ResolvedFrameData& frame) const {
+  // A target made and one quad filling it.
+  return base::ClampMul(frame.PassCostOf(frame.GetRootRenderPassData().render_pass().output_rect),
+                        2);
+}
+
 void SurfaceAggregator::KeepDrawnAhead(PlanNode& planned) {
   ResolvedFrameData& frame = *planned.frame;
   const std::vector<AggregatedRenderPassId>& ids = frame.drawn_ahead_ids();
-  if (ids.empty()) return;
+  const ResolvedFrameData::PartDrawnAhead& part = frame.part_drawn_ahead();
+  if (ids.empty() && part.drawn == 0) return;
   planned.ahead_area = 0;
   for (ResolvedPassData& pass : frame.resolved_passes()) {
+    if (part.drawn > 0 && part.id == pass.remapped_id() && MayDrawAhead(pass)) {
+      // Goes in empty, for the renderer to keep what it drew of it.
+      pass.aggregation().drawn_ahead = DrawnAhead::kBefore;
+      planned.ahead_area =
+          base::ClampAdd(planned.ahead_area, KeptAreaOf(pass.render_pass().output_rect));
+      continue;
+    }
     if (!MayDrawAhead(pass)) continue;
     if (!std::binary_search(ids.begin(), ids.end(), pass.remapped_id()) || !KeepsDrawnAhead(pass)) {
       continue;
     }
     MarkDrawnAhead(planned, pass, DrawnAhead::kBefore);
   }
+  if (part.drawn > 0 && part.id == frame.root_ahead_id()) KeepRootAhead(planned);
 }
 
 void SurfaceAggregator::ForgoDrawingAhead(PlanNode& planned) {
   ResolvedFrameData& frame = *planned.frame;
   // Drawn, the surface draws those passes itself; held, it shows its kept drawing alone.
-  for (ResolvedPassData& pass : frame.resolved_passes()) {
-    pass.aggregation().drawn_ahead = DrawnAhead::kNo;
-    pass.aggregation().filtered_ahead_rect = gfx::Rect();
-  }
+  for (ResolvedPassData& pass : frame.resolved_passes()) pass.aggregation().ResetAhead();
   frame.ForgoDrawingAhead();
   planned.ahead_area = 0;
   if (!planned.held) return;
