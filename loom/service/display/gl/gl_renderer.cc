@@ -209,8 +209,11 @@ void GLRenderer::PrepareSurfaceForPass(SurfaceInitializationMode initialization_
     gl_->GenQueriesEXT(1, &overdraw_query_id_);
     gl_->BeginQueryEXT(GL_SAMPLES_PASSED_ARB, overdraw_query_id_);
   }
-  // What was drawn before a preserving pass stays, and so does its record.
-  if (initialization_mode != kPreserve) drawn_rects_.clear();
+  // Over pixels kept from before, a translucent colour cleared in place of its draw would wipe
+  // what lies under it: the whole pass counts as drawn.
+  drawn_rects_.clear();
+  if (initialization_mode == kPreserve)
+    drawn_rects_.push_back(current_frame().current_render_pass->output_rect);
   // Only a whole clear to transparent black leaves every pixel known.
   drawn_area_.Reset(initialization_mode == kFullSurfaceClear &&
                     current_frame().current_render_pass->has_transparent_background);

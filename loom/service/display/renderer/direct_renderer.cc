@@ -135,7 +135,10 @@ void DirectRenderer::DecideRenderPassAllocationsForFrame(
   const AggregatedRenderPass* root =
       render_passes_in_draw_order.empty() ? nullptr : render_passes_in_draw_order.back().get();
   for (const std::unique_ptr<AggregatedRenderPass>& pass : render_passes_in_draw_order) {
-    if (pass.get() != root && pass->copy_requests.empty()) {
+    // A kept pass, or one continuing a kept drawing, lives in its texture: drawn straight into
+    // the pass showing it, it would be kept nowhere.
+    const bool kept = pass->cache_render_pass || pass->continues_kept_drawing;
+    if (pass.get() != root && pass->copy_requests.empty() && !kept) {
       if (const DrawQuad* quad = CanPassBeDrawnDirectly(pass.get())) {
         render_pass_bypass_quads_.insert_or_assign(pass->id, quad);
         continue;
