@@ -61,16 +61,17 @@ void RecordingDirectRenderer::UpdateRenderPassTextures(
   }
 }
 
-void RecordingDirectRenderer::AllocateRenderPassResourceIfNeeded(
+bool RecordingDirectRenderer::AllocateRenderPassResourceIfNeeded(
     AggregatedRenderPassId render_pass_id, const RenderPassRequirements& requirements) {
-  if (backings_.contains(render_pass_id)) return;
+  if (backings_.contains(render_pass_id)) return false;
   if (requirements.size.width() > max_backing_dimension_ ||
       requirements.size.height() > max_backing_dimension_) {
     Log("AllocateFailed(" + IdString(render_pass_id) + ")");
-    return;
+    return false;
   }
   Log("Allocate(" + IdString(render_pass_id) + ", " + requirements.size.ToString() + ")");
   backings_[render_pass_id] = requirements.size;
+  return true;
 }
 
 bool RecordingDirectRenderer::IsRenderPassResourceAllocated(

@@ -58,7 +58,7 @@ class RecordingDirectRenderer : public DirectRenderer {
   bool CanPartialSwap() override { return can_partial_swap_; }
   void UpdateRenderPassTextures(const AggregatedRenderPassList& render_passes_in_draw_order,
                                 const RenderPassRequirementsMap& requirements) override;
-  void AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId render_pass_id,
+  bool AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId render_pass_id,
                                           const RenderPassRequirements& requirements) override;
   bool IsRenderPassResourceAllocated(AggregatedRenderPassId render_pass_id) const override;
   gfx::Size GetRenderPassBackingPixelSize(AggregatedRenderPassId render_pass_id) override;

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -50,8 +51,12 @@ class Output {
   virtual const DirectRenderer& renderer() = 0;
   // `pixels` (premultiplied) as a client lends them.
   virtual ResourceId Lend(const SkBitmap& pixels) = 0;
-  // Draws and presents the frame; checks it left no error.
-  virtual Pixels Draw(AggregatedRenderPassList* passes) = 0;
+  // Draws and presents the frame on a display of `spaces`; checks it left no error.
+  virtual Pixels DrawIn(AggregatedRenderPassList* passes,
+                        const gfx::DisplayColorSpaces& spaces) = 0;
+  Pixels Draw(AggregatedRenderPassList* passes) {
+    return DrawIn(passes, gfx::DisplayColorSpaces());
+  }
 };
 
 Pixels FromBitmap(const SkBitmap& bitmap) {
@@ -70,7 +75,8 @@ class SoftwareOutput : public Output {
     return rig_.ImportSoftwareResource(gfx::Size(pixels.width(), pixels.height()),
                                        [&](int x, int y) { return *pixels.getAddr32(x, y); });
   }
-  Pixels Draw(AggregatedRenderPassList* passes) override {
+  // Its passes are of one kind whatever the display.
+  Pixels DrawIn(AggregatedRenderPassList* passes, const gfx::DisplayColorSpaces&) override {
     rig_.DrawAndSwap(passes, kDisplay);
     return FromBitmap(rig_.output().ReadPixels());
   }
@@ -88,8 +94,8 @@ class SkiaOutput : public Output {
   const char* name() const override { return "Skia"; }
   const DirectRenderer& renderer() override { return rig_.renderer(); }
   ResourceId Lend(const SkBitmap& pixels) override { return rig_.LendPixels(pixels); }
-  Pixels Draw(AggregatedRenderPassList* passes) override {
-    return FromBitmap(rig_.DrawAndRead(passes, kDisplay));
+  Pixels DrawIn(AggregatedRenderPassList* passes, const gfx::DisplayColorSpaces& spaces) override {
+    return FromBitmap(rig_.DrawAndRead(passes, kDisplay, spaces));
   }
 
  private:
@@ -238,8 +244,9 @@ class ContinuedPassOutputsTest : public GLRendererGLTest {
     const char* name() const override { return "GL"; }
     const DirectRenderer& renderer() override { return *test_.renderer_; }
     ResourceId Lend(const SkBitmap& pixels) override { return test_.ImportImage(pixels); }
-    Pixels Draw(AggregatedRenderPassList* passes) override {
-      test_.DrawPasses(passes, kDisplay);
+    Pixels DrawIn(AggregatedRenderPassList* passes,
+                  const gfx::DisplayColorSpaces& spaces) override {
+      test_.DrawPasses(passes, kDisplay, spaces);
       test_.renderer_->SwapBuffers({});
       EXPECT_EQ(test_.gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
       Pixels pixels;
@@ -307,6 +314,45 @@ TEST_P(ContinuedPassOutputsTest, APieceContinuingADrawingNotHeldDrawsNothing) {
     EXPECT_EQ(CountDifferences(shown, Pixels(shown.size(), kBackground), 0), 0);
     EXPECT_FALSE(
         output.renderer().HasKeptDrawing(AggregatedRenderPassId::FromUnsafeValue(kPassId)));
+  });
+}
+
+// A pass whose colours changed kind between pieces gets a backing made anew, which holds none
+// of the pieces before: the piece draws nothing and the drawing is told lost, until the pass is
+// drawn again from its start. The software output keeps one kind of backing for all.
+TEST_P(ContinuedPassOutputsTest, APieceOverABackingMadeAnewDrawsNothingAndLosesTheDrawing) {
+  const auto pass_id = AggregatedRenderPassId::FromUnsafeValue(kPassId);
+  // A display that composites high dynamic range content, and only that, in another space.
+  gfx::DisplayColorSpaces hdr_display;
+  for (const bool needs_alpha : {false, true}) {
+    hdr_display.SetOutputColorSpaceAndBufferFormat(gfx::ContentColorUsage::kHDR, needs_alpha,
+                                                   gfx::ColorSpace::CreateExtendedSRGB(),
+                                                   gfx::BufferFormat::RGBA_F16);
+  }
+  ForEachOutput([&](Output& output) {
+    const bool remakes = std::string_view(output.name()) != "software";
+    const auto layers = Layers(output.Lend(TexturePixels()));
+    AggregatedRenderPassList passes;
+    AddNestedPass(&passes);
+    AddPiece(&passes, kPassId, layers, 0, 3, /*continues=*/false);
+    AddRoot(&passes, std::nullopt);
+    (void)output.DrawIn(&passes, hdr_display);
+    ASSERT_TRUE(output.renderer().HasKeptDrawing(pass_id));
+
+    AddNestedPass(&passes);
+    AddPiece(&passes, kPassId, layers, 3, layers.size(), /*continues=*/true);
+    passes.back()->content_color_usage = gfx::ContentColorUsage::kHDR;
+    AddRoot(&passes, std::nullopt);
+    (void)output.DrawIn(&passes, hdr_display);
+    EXPECT_EQ(output.renderer().HasKeptDrawing(pass_id), !remakes);
+
+    // Drawn again from its start, it is held again.
+    AddNestedPass(&passes);
+    AddPiece(&passes, kPassId, layers, 0, layers.size(), /*continues=*/false);
+    passes.back()->content_color_usage = gfx::ContentColorUsage::kHDR;
+    AddRoot(&passes, kPassId);
+    (void)output.DrawIn(&passes, hdr_display);
+    EXPECT_TRUE(output.renderer().HasKeptDrawing(pass_id));
   });
 }
 

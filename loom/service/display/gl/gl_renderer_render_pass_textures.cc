@@ -40,7 +40,7 @@ void GLRenderer::UpdateRenderPassTextures(
   }
 }
 
-void GLRenderer::AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId render_pass_id,
+bool GLRenderer::AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId render_pass_id,
                                                     const RenderPassRequirements& requirements) {
   const ResourceFormat format = CurrentRenderPassResourceFormat();
   const gfx::ColorSpace color_space = CurrentRenderPassColorSpace();
@@ -48,13 +48,14 @@ void GLRenderer::AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId rende
   if (it != render_pass_textures_.end()) {
     // The pass draws in its space of this frame, and its backing is read as being in the space
     // it was made for: a backing made for another is replaced.
-    if (it->second.format() == format && it->second.color_space() == color_space) return;
+    if (it->second.format() == format && it->second.color_space() == color_space) return false;
     render_pass_textures_.erase(it);
     cached_backdrop_images_.erase(render_pass_id);
   }
   render_pass_textures_.try_emplace(render_pass_id, output_surface_->context_provider(),
                                     requirements.size, format, color_space,
                                     requirements.generate_mipmap);
+  return true;
 }
 
 bool GLRenderer::IsRenderPassResourceAllocated(AggregatedRenderPassId render_pass_id) const {

@@ -156,6 +156,10 @@ void DirectRenderer::DecideRenderPassAllocationsForFrame(
                                                            render_pass_bypass_quads_.size()),
                                  1, 1000, 50);
   UpdateRenderPassTextures(render_passes_in_draw_order, requirements);
+  if (!lost_kept_drawings_.empty()) {
+    base::EraseIf(lost_kept_drawings_,
+                  [this](AggregatedRenderPassId id) { return !IsRenderPassResourceAllocated(id); });
+  }
 }
 
 void DirectRenderer::FindFilteredPassesShownRepeatedly(
@@ -458,9 +462,17 @@ bool DirectRenderer::UseRenderPass(const AggregatedRenderPass* render_pass) {
   if (IsRenderPassTooLarge(render_pass) || frame_caps_.IsPassRefused(render_pass->id)) return false;
   gfx::Size size = CalculateTextureSizeForRenderPass(render_pass);
   size.Enlarge(enlarge_pass_texture_amount_.x(), enlarge_pass_texture_amount_.y());
-  AllocateRenderPassResourceIfNeeded(render_pass->id,
-                                     RenderPassRequirements{size, render_pass->generate_mipmap});
+  const bool made = AllocateRenderPassResourceIfNeeded(
+      render_pass->id, RenderPassRequirements{size, render_pass->generate_mipmap});
   if (!IsRenderPassResourceAllocated(render_pass->id)) return false;
+  // Made anew, the backing lost what a pass continuing a kept drawing would draw over: the
+  // drawing is told lost, to be drawn again from its start.
+  if (render_pass->continues_kept_drawing) {
+    if (made) lost_kept_drawings_.insert(render_pass->id);
+    if (lost_kept_drawings_.contains(render_pass->id)) return false;
+  } else {
+    lost_kept_drawings_.erase(render_pass->id);
+  }
   BindFramebufferToTexture(render_pass->id);
   InitializeViewport(&current_frame_, render_pass->output_rect,
                      gfx::Rect(render_pass->output_rect.size()),

@@ -75,7 +75,8 @@ class DirectRenderer {
   // Whether the renderer holds a drawing of the pass from an earlier frame, which a frame that
   // keeps it shows without drawing the pass again.
   bool HasKeptDrawing(AggregatedRenderPassId render_pass_id) const {
-    return IsRenderPassResourceAllocated(render_pass_id);
+    return IsRenderPassResourceAllocated(render_pass_id) &&
+           !lost_kept_drawings_.contains(render_pass_id);
   }
   // Render-pass textures never get larger than this on either axis; larger passes are not
   // drawn.
@@ -186,7 +187,8 @@ class DirectRenderer {
   // Keeps the backings of the passes in `requirements` and may free all others.
   virtual void UpdateRenderPassTextures(const AggregatedRenderPassList& render_passes_in_draw_order,
                                         const RenderPassRequirementsMap& requirements) = 0;
-  virtual void AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId render_pass_id,
+  // Returns whether the pass's backing was made now, anew or in place of one of another kind.
+  virtual bool AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId render_pass_id,
                                                   const RenderPassRequirements& requirements) = 0;
   virtual bool IsRenderPassResourceAllocated(AggregatedRenderPassId render_pass_id) const = 0;
   virtual gfx::Size GetRenderPassBackingPixelSize(AggregatedRenderPassId render_pass_id) = 0;
@@ -340,6 +342,9 @@ class DirectRenderer {
   bool use_partial_swap_ = false;
   bool overdraw_feedback_ = false;
   base::flat_map<AggregatedRenderPassId, const DrawQuad*> render_pass_bypass_quads_;
+  // Passes whose backing was made anew under a continuation of their kept drawing, until they
+  // are drawn from their start.
+  base::flat_set<AggregatedRenderPassId> lost_kept_drawings_;
   base::flat_set<AggregatedRenderPassId> filtered_passes_shown_repeatedly_;
   // Scratch of FindFilteredPassesShownRepeatedly.
   std::vector<AggregatedRenderPassId> filtered_passes_scratch_;

@@ -22,8 +22,10 @@ void NullRenderer::UpdateRenderPassTextures(
     const AggregatedRenderPassList& render_passes_in_draw_order,
     const RenderPassRequirementsMap& requirements) {}
 
-void NullRenderer::AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId render_pass_id,
-                                                      const RenderPassRequirements& requirements) {}
+bool NullRenderer::AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId render_pass_id,
+                                                      const RenderPassRequirements& requirements) {
+  return false;
+}
 
 bool NullRenderer::IsRenderPassResourceAllocated(AggregatedRenderPassId render_pass_id) const {
   return false;

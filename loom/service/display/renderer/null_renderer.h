@@ -22,7 +22,7 @@ class NullRenderer final : public DirectRenderer {
   bool CanPartialSwap() override;
   void UpdateRenderPassTextures(const AggregatedRenderPassList& render_passes_in_draw_order,
                                 const RenderPassRequirementsMap& requirements) override;
-  void AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId render_pass_id,
+  bool AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId render_pass_id,
                                           const RenderPassRequirements& requirements) override;
   bool IsRenderPassResourceAllocated(AggregatedRenderPassId render_pass_id) const override;
   gfx::Size GetRenderPassBackingPixelSize(AggregatedRenderPassId render_pass_id) override;

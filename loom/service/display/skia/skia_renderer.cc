@@ -89,7 +89,7 @@ void SkiaRenderer::DestroyRenderPassBackings(std::vector<AggregatedRenderPassId>
   skia_output_surface_->RemoveRenderPassResource(std::move(ids));
 }
 
-void SkiaRenderer::AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId render_pass_id,
+bool SkiaRenderer::AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId render_pass_id,
                                                       const RenderPassRequirements& requirements) {
   const gfx::ColorSpace color_space = CurrentRenderPassColorSpace();
   const ResourceFormat format = color_space.IsHDR() ? RGBA_F16 : BGRA_8888;
@@ -97,7 +97,7 @@ void SkiaRenderer::AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId ren
   if (it != render_pass_backings_.end()) {
     // The pass draws in its space of this frame, and its backing is read as being in the space
     // it was made for: a backing made for another is replaced.
-    if (it->second.color_space == color_space && it->second.format == format) return;
+    if (it->second.color_space == color_space && it->second.format == format) return false;
     DestroyRenderPassBackings({render_pass_id});
   }
   uint32_t usage = gpu::SHARED_IMAGE_USAGE_DISPLAY;
@@ -108,6 +108,7 @@ void SkiaRenderer::AllocateRenderPassResourceIfNeeded(AggregatedRenderPassId ren
   render_pass_backings_.emplace(render_pass_id,
                                 RenderPassBacking{requirements.size, requirements.generate_mipmap,
                                                   color_space, format, mailbox});
+  return true;
 }
 
 bool SkiaRenderer::IsRenderPassResourceAllocated(AggregatedRenderPassId render_pass_id) const {

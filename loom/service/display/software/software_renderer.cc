@@ -172,9 +172,9 @@ void SoftwareRenderer::ReleaseRenderPassBitmap(AggregatedRenderPassId render_pas
   render_pass_bitmaps_.erase(it);
 }
 
-void SoftwareRenderer::AllocateRenderPassResourceIfNeeded(
+bool SoftwareRenderer::AllocateRenderPassResourceIfNeeded(
     AggregatedRenderPassId render_pass_id, const RenderPassRequirements& requirements) {
-  if (render_pass_bitmaps_.contains(render_pass_id)) return;
+  if (render_pass_bitmaps_.contains(render_pass_id)) return false;
   // Pass sizes come from clients, and the frame admitted only what each client's allowance
   // holds; a pass too large to allocate all the same is left without a backing, so it and the
   // quads that show it draw nothing.
@@ -182,9 +182,10 @@ void SoftwareRenderer::AllocateRenderPassResourceIfNeeded(
   const SkImageInfo info =
       SkImageInfo::MakeN32Premul(requirements.size.width(), requirements.size.height());
   SkBitmap bitmap;
-  if (!bitmap.tryAllocPixels(info)) return;
+  if (!bitmap.tryAllocPixels(info)) return false;
   render_pass_pixels_ += pixels;
   render_pass_bitmaps_.emplace(render_pass_id, std::move(bitmap));
+  return true;
 }
 
 bool SoftwareRenderer::IsRenderPassResourceAllocated(AggregatedRenderPassId render_pass_id) const {
