@@ -143,9 +143,6 @@ bool SurfaceAggregator::SpreadsRedraw(const PlanNode& planned, const ClientBudge
     if (MayDrawAhead(pass))
       area = base::ClampAdd(area, AheadAreaOf(pass, FilteredAheadRectOf(pass)));
   }
-  const ResolvedPassData& root = frame.GetRootRenderPassData();
-  if (RootMayDrawAhead(root))
-    area = base::ClampAdd(area, KeptAreaOf(root.render_pass().output_rect));
   return area <= base::ClampMul(display_area_, kKeptDrawingAreasPerClient);
 }
 
