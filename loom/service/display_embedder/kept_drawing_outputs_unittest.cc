@@ -461,7 +461,8 @@ TEST_P(KeptDrawingOutputsTest, AClientBeyondItsShareIsShownWholeInEveryFrameOfEv
     int greedy_drawn = 0;
     int holds = 0;
     int redraws = 0;
-    for (int frame_number = 0; frame_number < kFrames; ++frame_number) {
+    // A drawing of 2.5 shares is spread over three frames or four.
+    for (int frame_number = 0; frame_number < kFrames + 4; ++frame_number) {
       SCOPED_TRACE(testing::Message() << "frame " << frame_number);
       const AggregatedFrame frame = scene.Aggregate(frame_number);
       if (frame_number == 0) {
