@@ -1251,19 +1251,27 @@ TEST_F(SurfaceAggregatorBudgetTest, APassShowingASurfaceIsDrawnWithTheRootPass) 
 // One pass that alone costs several shares, the root pass or a pass it shows: a share's worth of
 // its quads is drawn a frame, back to front, each run over what the texture kept of the runs
 // before, and the drawing is shown only once every quad is drawn, each once and in the order the
-// client gave. Let go of by the renderer midway, the pass is drawn again from its back.
+// client gave. A sorting context's quads are drawn in one run, sorted together. Let go of by the
+// renderer midway, the pass is drawn again from its back.
 TEST_F(SurfaceAggregatorBudgetTest, APassAloneBeyondAShareIsDrawnAFewQuadsAFrame) {
   constexpr int kQuads = 6000;
+  struct Case {
+    const char* what;
+    bool in_child_pass;
+    // Quads of a sorting context; none where 0.
+    int context_size;
+  };
   // The quads of the root pass, or of a pass of the page's size that the root pass shows.
-  const auto hostile_frame = [](bool in_child_pass) {
+  const auto hostile_frame = [](const Case& c) {
     CompositorFrame frame = MakeFrame();
     CompositorRenderPass* quads = AddPass(frame, 1, gfx::Rect(kPageSize), gfx::Rect(kPageSize));
     for (int i = 0; i < kQuads; ++i) {
       AddState(quads, gfx::Rect(200, 100),
-               gfx::Transform::MakeTranslation(i % 90 * 10, i / 90 % 90 * 10));
+               gfx::Transform::MakeTranslation(i % 90 * 10, i / 90 % 90 * 10))
+          ->sorting_context_id = c.context_size ? 1 + i / c.context_size : 0;
       AddSolidQuad(quads, gfx::Rect(200, 100), kHostileColor);
     }
-    if (!in_child_pass) return frame;
+    if (!c.in_child_pass) return frame;
     frame.render_pass_list.back()->id = CompositorRenderPassId::FromUnsafeValue(2);
     CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPageSize), gfx::Rect(kPageSize));
     AddState(root, gfx::Rect(kPageSize));
@@ -1275,13 +1283,16 @@ TEST_F(SurfaceAggregatorBudgetTest, APassAloneBeyondAShareIsDrawnAFewQuadsAFrame
     const gfx::Vector2dF at = quad->shared_quad_state->quad_to_target_transform.To2dTranslation();
     return static_cast<int>(at.y()) / 10 * 90 + static_cast<int>(at.x()) / 10;
   };
-  for (const bool in_child_pass : {false, true}) {
-    SCOPED_TRACE(in_child_pass ? "a pass the root pass shows" : "the root pass");
+  const Case cases[] = {{"the root pass", false, 0},
+                        {"a pass the root pass shows", true, 0},
+                        {"the root pass, in sorting contexts of 7 quads", false, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     KeepPassesAsARenderer();
     aggregator_.OverrideCostCapacityForTesting(int64_t{1} << 40);
     int good_quads = 0;
     Submit(good_, GoodFrame(&good_quads));
-    Submit(hostile_, hostile_frame(in_child_pass));
+    Submit(hostile_, hostile_frame(c));
     Submit(browser_, BrowserFrame(/*merge_clients=*/false));
     RendererDrew(Aggregate(browser_id_));
     const int64_t good_demand = aggregator_.GetLatestFrameData(good_id_)->demand();
@@ -1295,11 +1306,13 @@ TEST_F(SurfaceAggregatorBudgetTest, APassAloneBeyondAShareIsDrawnAFewQuadsAFrame
     int restarts = 0;
     bool lost_midway = false;
     AggregatedRenderPassId drawn_into;
+    // The sorting contexts of the runs drawn since the drawing last shown.
+    std::set<int> contexts_drawn;
     for (int frame_number = 0; frame_number < 60; ++frame_number) {
       SCOPED_TRACE(testing::Message() << "frame " << frame_number);
       Submit(good_, GoodFrame(&good_quads));
       if (!hostile_->HasPendingFrame() && !hostile_->is_active_frame_held())
-        Submit(hostile_, hostile_frame(in_child_pass));
+        Submit(hostile_, hostile_frame(c));
       hostile_->ActivateIfDue();
       const AggregatedFrame frame = Aggregate(browser_id_);
       ExpectWhole(frame, /*passes_drawn_ahead=*/true);
@@ -1319,8 +1332,15 @@ TEST_F(SurfaceAggregatorBudgetTest, APassAloneBeyondAShareIsDrawnAFewQuadsAFrame
         EXPECT_EQ(pass->continues_kept_drawing, !drawn.empty());
         EXPECT_TRUE(pass->cache_render_pass);
         drawn_into = pass->id;
-        for (auto it = pass->quad_list.rbegin(); it != pass->quad_list.rend(); ++it)
+        std::set<int> contexts;
+        for (auto it = pass->quad_list.rbegin(); it != pass->quad_list.rend(); ++it) {
           drawn.push_back(index_of(*it));
+          contexts.insert((*it)->shared_quad_state->sorting_context_id);
+        }
+        for (const int context : contexts) {
+          if (context == 0) continue;
+          EXPECT_TRUE(contexts_drawn.insert(context).second) << context;
+        }
         in_this_frame += static_cast<int>(pass->quad_list.size());
       }
       // A drawing that lost its texture goes on in larger steps.
@@ -1333,6 +1353,7 @@ TEST_F(SurfaceAggregatorBudgetTest, APassAloneBeyondAShareIsDrawnAFewQuadsAFrame
         EXPECT_EQ(drawn, expected);
         EXPECT_EQ(root->quad_list.size(), 1u);
         drawn.clear();
+        contexts_drawn.clear();
         lost_midway = false;
       }
       RendererDrew(frame);
@@ -1340,6 +1361,7 @@ TEST_F(SurfaceAggregatorBudgetTest, APassAloneBeyondAShareIsDrawnAFewQuadsAFrame
       if (shown == 2 && drawn.size() > kQuads / 3 && restarts == 0) {
         ++restarts;
         drawn.clear();
+        contexts_drawn.clear();
         kept_by_renderer_.erase(drawn_into);
         lost_midway = true;
       }

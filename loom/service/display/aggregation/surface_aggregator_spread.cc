@@ -266,7 +266,17 @@ int64_t SurfaceAggregator::DrawPartAhead(PlanNode& planned, ResolvedPassData& pa
   int64_t cost = part.drawn == 0 ? frame.PassCostOf(source.output_rect) : int64_t{0};
   // One past the last quad drawn now; at least one is.
   const uint32_t last = end - part.drawn;
+  // The quads of a sorting context are sorted together: a part starting inside one would draw
+  // its planes in another order. The last start that splits none, and what the part costs from
+  // there.
+  auto splits_context = [&quads](uint32_t at) {
+    if (at == 0 || at == quads.size()) return false;
+    const int context = quads[at]->shared_quad_state->sorting_context_id;
+    return context != 0 && context == quads[at - 1]->shared_quad_state->sorting_context_id;
+  };
   uint32_t first = last;
+  uint32_t clean_first = last;
+  int64_t clean_cost = cost;
   while (first > 0) {
     const ResolvedPassData* drawn = nullptr;
     int64_t quad_cost = frame.QuadCostOf(pass, *quads[first - 1], quad_costs, &drawn);
@@ -274,9 +284,21 @@ int64_t SurfaceAggregator::DrawPartAhead(PlanNode& planned, ResolvedPassData& pa
     if (drawn && MayDrawAhead(*drawn) && !FilteredAheadRectOf(*drawn).IsEmpty())
       quad_cost = base::ClampSub(quad_cost, frame.FiltersCostOf(*drawn));
     const int64_t with = base::ClampAdd(cost, quad_cost);
-    if (first < last && time_scales_.Charge(planned.client, with) > allowance) break;
+    if (first < last && time_scales_.Charge(planned.client, with) > allowance) {
+      if (!splits_context(first)) break;
+      if (clean_first < last) {
+        first = clean_first;
+        cost = clean_cost;
+        break;
+      }
+      // All of the part lies in one context, which is drawn whole.
+    }
     cost = with;
     --first;
+    if (!splits_context(first)) {
+      clean_first = first;
+      clean_cost = cost;
+    }
   }
   AggregationPassData& data = pass.aggregation();
   data.ahead_first_quad = first;
