@@ -304,10 +304,17 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // each pass into a texture the renderer keeps, and its root pass last: the other clients'
   // frames wait for one share or one pass of it, not for the whole.
   bool SpreadsRedraw(const PlanNode& planned, const ClientBudget& budget) const;
+  // Drawing what is priced `cost` takes no more of the client's time than `allowance`.
+  bool FitsAllowance(const PlanNode& planned, int64_t cost, int64_t allowance) const;
   // Draws ahead the passes not drawn yet that `allowance` pays for, at least one, and holds
   // the surface; with none left, or the rest fitting with the root pass, draws the root pass
   // over them. Returns what is drawn. A pass the client's next frame changes is drawn again.
   int64_t DrawAhead(PlanNode& planned, int64_t allowance);
+  // With every other pass drawn ahead: draws the root pass over them where it fits, or a part
+  // of its quads ahead, adding to `drawn`. Returns what the frame costs once the drawing is
+  // complete, the root pass drawn or showing its quads drawn ahead; none while it is not.
+  std::optional<int64_t> DrawRootAhead(PlanNode& planned, int64_t& drawn, bool taken,
+                                       int64_t root_cost, int64_t allowance);
   // Draws ahead the next quads of `pass`, back to front, into the texture `id`: as many as
   // `allowance` pays for, at least one. Returns what they cost.
   int64_t DrawPartAhead(PlanNode& planned, ResolvedPassData& pass, AggregatedRenderPassId id,

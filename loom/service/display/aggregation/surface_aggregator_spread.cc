@@ -15,6 +15,7 @@
 // one quad of it, never for a whole pass.
 
 #include <algorithm>
+#include <optional>
 
 #include "loom/service/display/aggregation/surface_aggregator.h"
 #include "loom/service/surfaces/surface.h"
@@ -129,6 +130,11 @@ int64_t SurfaceAggregator::KeptAreaOf(const gfx::Rect& output_rect) const {
   return size.GetArea();
 }
 
+bool SurfaceAggregator::FitsAllowance(const PlanNode& planned, int64_t cost,
+                                      int64_t allowance) const {
+  return time_scales_.Charge(planned.client, cost) <= allowance;
+}
+
 bool SurfaceAggregator::SpreadsRedraw(const PlanNode& planned, const ClientBudget& budget) const {
   const ResolvedFrameData& frame = *planned.frame;
   // Drawn ahead only where the renderer tells what it keeps, and over a drawing it keeps.
@@ -152,9 +158,8 @@ int64_t SurfaceAggregator::DrawAhead(PlanNode& planned, int64_t allowance) {
   ResolvedFrameData::PartDrawnAhead& part = frame.part_drawn_ahead();
   planned.spread = true;
   planned.ahead_area = 0;
-  ResolvedPassData& root = frame.GetRootRenderPassData();
   // What the root pass draws with it: the passes showing surfaces.
-  int64_t root_cost = AheadCostOf(frame, root);
+  int64_t root_cost = AheadCostOf(frame, frame.GetRootRenderPassData());
   bool complete = true;
   bool lost = false;
   for (ResolvedPassData& pass : frame.resolved_passes()) {
@@ -184,7 +189,6 @@ int64_t SurfaceAggregator::DrawAhead(PlanNode& planned, int64_t allowance) {
   // A client whose passes drawn ahead keep being lost is drawn in fewer, larger steps, down to
   // one: it is never left waiting for a drawing that cannot finish.
   allowance = base::ClampMul(allowance, int64_t{1} << frame.drawn_ahead_losses());
-  auto fits = [&](int64_t cost) { return time_scales_.Charge(planned.client, cost) <= allowance; };
 
   int64_t drawn = 0;
   bool taken = false;
@@ -198,12 +202,12 @@ int64_t SurfaceAggregator::DrawAhead(PlanNode& planned, int64_t allowance) {
     // In drawing order, so that every pass drawn finds the passes it draws drawn already.
     const bool begun = part.id == pass.remapped_id();
     const int64_t cost = AheadCostOf(frame, pass);
-    if (taken && (begun || !fits(base::ClampAdd(drawn, cost)))) {
+    if (taken && (begun || !FitsAllowance(planned, base::ClampAdd(drawn, cost), allowance))) {
       complete = false;
       break;
     }
     taken = true;
-    if (begun || (!fits(cost) && pass.budget_cut().kept_quads > 1)) {
+    if (begun || (!FitsAllowance(planned, cost, allowance) && pass.budget_cut().kept_quads > 1)) {
       // Alone beyond the allowance: drawn a share's worth of quads a frame.
       drawn = base::ClampAdd(drawn, DrawPartAhead(planned, pass, pass.remapped_id(), allowance));
       if (part.drawn < part.end) {
@@ -221,36 +225,48 @@ int64_t SurfaceAggregator::DrawAhead(PlanNode& planned, int64_t allowance) {
     ids.insert(at, pass.remapped_id());
   }
   if (complete) {
-    const bool root_begun = !part.id.is_null() && part.id == frame.root_ahead_id();
-    // What is left fits with the root pass: the root pass draws over it now.
-    if (!root_begun &&
-        (fits(base::ClampAdd(drawn, root_cost)) ||
-         (!taken && (!RootMayDrawAhead(root) || root.budget_cut().kept_quads < 2)))) {
+    if (const std::optional<int64_t> whole =
+            DrawRootAhead(planned, drawn, taken, root_cost, allowance)) {
       frame.CompleteDrawingAhead();
-      return base::ClampAdd(drawn, root_cost);
-    }
-    // The root pass's quads too are drawn a share's worth a frame, and shown once all are.
-    if (!taken && RootMayDrawAhead(root)) {
-      if (part.drawn < part.end || !root_begun)
-        drawn = base::ClampAdd(
-            drawn, DrawPartAhead(planned, root, frame.MakeRootAheadId(render_pass_id_generator_),
-                                 allowance));
-      else
-        KeepRootAhead(planned);
-      const int64_t shown = base::ClampAdd(drawn, ShowRootAheadCostOf(frame));
-      if (part.drawn == part.end && (fits(shown) || drawn == 0)) {
-        root.aggregation().shows_root_ahead = true;
-        frame.CompleteDrawingAhead();
-        return shown;
-      }
-    } else if (root_begun) {
-      KeepRootAhead(planned);
+      return *whole;
     }
   }
   frame.ContinueDrawingAhead();
   planned.held = true;
   planned.redrawn = drawn;
   return drawn;
+}
+
+std::optional<int64_t> SurfaceAggregator::DrawRootAhead(PlanNode& planned, int64_t& drawn,
+                                                        bool taken, int64_t root_cost,
+                                                        int64_t allowance) {
+  ResolvedFrameData& frame = *planned.frame;
+  const ResolvedFrameData::PartDrawnAhead& part = frame.part_drawn_ahead();
+  ResolvedPassData& root = frame.GetRootRenderPassData();
+  const bool begun = !part.id.is_null() && part.id == frame.root_ahead_id();
+  // What is left fits with the root pass, or is the root pass alone and cannot be split: the
+  // root pass draws over it now.
+  if (!begun && (FitsAllowance(planned, base::ClampAdd(drawn, root_cost), allowance) ||
+                 (!taken && (!RootMayDrawAhead(root) || root.budget_cut().kept_quads < 2)))) {
+    return base::ClampAdd(drawn, root_cost);
+  }
+  if (taken || !RootMayDrawAhead(root)) {
+    if (begun) KeepRootAhead(planned);
+    return std::nullopt;
+  }
+  // Its quads too are drawn a share's worth a frame, and shown once all are.
+  if (!begun || part.drawn < part.end) {
+    drawn = base::ClampAdd(
+        drawn,
+        DrawPartAhead(planned, root, frame.MakeRootAheadId(render_pass_id_generator_), allowance));
+  } else {
+    KeepRootAhead(planned);
+  }
+  const int64_t shown = base::ClampAdd(drawn, ShowRootAheadCostOf(frame));
+  if (part.drawn < part.end || (drawn > 0 && !FitsAllowance(planned, shown, allowance)))
+    return std::nullopt;
+  root.aggregation().shows_root_ahead = true;
+  return shown;
 }
 
 int64_t SurfaceAggregator::DrawPartAhead(PlanNode& planned, ResolvedPassData& pass,
@@ -284,7 +300,7 @@ int64_t SurfaceAggregator::DrawPartAhead(PlanNode& planned, ResolvedPassData& pa
     if (drawn && MayDrawAhead(*drawn) && !FilteredAheadRectOf(*drawn).IsEmpty())
       quad_cost = base::ClampSub(quad_cost, frame.FiltersCostOf(*drawn));
     const int64_t with = base::ClampAdd(cost, quad_cost);
-    if (first < last && time_scales_.Charge(planned.client, with) > allowance) {
+    if (first < last && !FitsAllowance(planned, with, allowance)) {
       if (!splits_context(first)) break;
       if (clean_first < last) {
         first = clean_first;
