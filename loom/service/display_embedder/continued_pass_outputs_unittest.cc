@@ -19,6 +19,7 @@
 #include "platform/skia/sk_bitmap.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
+#include "testing/display_embedder/channels_near.h"
 #include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 #include "testing/display_embedder/skia_display_rig.h"
 
@@ -212,22 +213,12 @@ void AddRoot(AggregatedRenderPassList* passes, std::optional<uint64_t> shown) {
   AddSolidQuad(root, gfx::Rect(kDisplay), {}, shown ? kBackground : kMeanwhile);
 }
 
-bool Near(SkColor a, SkColor b, int tolerance) {
-  for (int shift : {0, 8, 16, 24}) {
-    if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) >
-        tolerance) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // How many pixels stray from `expected` by more than `tolerance` in a channel; the first few
 // are reported.
 int CountDifferences(const Pixels& actual, const Pixels& expected, int tolerance) {
   int differences = 0;
   for (size_t i = 0; i < actual.size(); ++i) {
-    if (Near(actual[i], expected[i], tolerance)) continue;
+    if (ChannelsNear(actual[i], expected[i], tolerance)) continue;
     if (++differences <= 3) {
       ADD_FAILURE() << "at (" << i % kDisplay.width() << ", " << i / kDisplay.width() << "): 0x"
                     << std::hex << actual[i] << " against 0x" << expected[i];

@@ -38,6 +38,7 @@
 #include "platform/frame/resources/shared_bitmap.h"
 #include "platform/skia/sk_canvas.h"
 #include "testing/display/software_renderer_rig.h"
+#include "testing/display_embedder/channels_near.h"
 #include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 #include "testing/display_embedder/skia_display_rig.h"
 #include "testing/frame/client_pass_builders.h"
@@ -398,17 +399,6 @@ class Scene {
   std::map<const Surface*, uint64_t> next_frame_index_;
 };
 
-bool Near(SkColor a, SkColor b, int tolerance) {
-  if (a == b) return true;
-  for (int shift : {0, 8, 16, 24}) {
-    if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) >
-        tolerance) {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string Hex(SkColor color) {
   char text[16];
   std::snprintf(text, sizeof(text), "0x%08x", color);
@@ -424,7 +414,7 @@ testing::AssertionResult ShowsFrames(const Row& row, const std::vector<SkColor>&
       const gfx::Point at(cell.x() + probe.point.x(), cell.y() + probe.point.y());
       const SkColor found = pixels[static_cast<size_t>(at.y()) * row.display.width() + at.x()];
       // Filtered colours round either way.
-      if (!Near(found, probe.color, 2)) {
+      if (!ChannelsNear(found, probe.color, 2)) {
         return testing::AssertionFailure()
                << "client " << client << " at (" << at.x() << ", " << at.y() << ") shows "
                << Hex(found) << ", its frame " << shown[client] << " " << Hex(probe.color);
@@ -439,7 +429,7 @@ int CountDifferences(const char* output, const std::vector<SkColor>& actual,
                      const std::vector<SkColor>& software, const gfx::Size& size, int tolerance) {
   int differences = 0;
   for (size_t i = 0; i < actual.size(); ++i) {
-    if (Near(actual[i], software[i], tolerance)) continue;
+    if (ChannelsNear(actual[i], software[i], tolerance)) continue;
     if (++differences == 1) {
       ADD_FAILURE() << output << " at (" << i % static_cast<size_t>(size.width()) << ", "
                     << i / static_cast<size_t>(size.width()) << "): " << Hex(actual[i])

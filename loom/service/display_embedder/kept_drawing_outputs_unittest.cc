@@ -35,6 +35,7 @@
 #include "platform/frame/quads/solid_color_draw_quad.h"
 #include "platform/frame/quads/surface_draw_quad.h"
 #include "testing/display/software_renderer_rig.h"
+#include "testing/display_embedder/channels_near.h"
 #include "testing/display_embedder/gl_renderer_gl_test_fixture.h"
 #include "testing/display_embedder/skia_display_rig.h"
 #include "testing/frame/client_pass_builders.h"
@@ -324,16 +325,6 @@ std::string Describe(SkColor color) {
   return hex.str();
 }
 
-bool Near(SkColor a, SkColor b, int tolerance) {
-  for (int shift : {0, 8, 16, 24}) {
-    if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) >
-        tolerance) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // `color` laid over `under` as `look` says.
 SkColor Composite(const Look& look, SkColor color, SkColor under) {
   const auto channel = [&](int shift) {
@@ -366,7 +357,7 @@ testing::AssertionResult ShowsFrames(const Pixels& pixels, const Look& look, int
       const bool greedy = kGreedyArea.Contains(x, y);
       SkColor expected = ExpectedAt(x, y, good_frame, greedy_frame);
       if (greedy) expected = Composite(look, expected, kBrowserColor);
-      const bool wrong = !Near(pixels.At(x, y), expected, greedy ? tolerance : 0);
+      const bool wrong = !ChannelsNear(pixels.At(x, y), expected, greedy ? tolerance : 0);
       if (greedy) {
         ++greedy_colors[pixels.At(x, y)];
         wrong_greedy += wrong;
@@ -396,7 +387,7 @@ int CountDifferences(const Pixels& actual, const Pixels& expected, int tolerance
   int differences = 0;
   for (int y = area.y(); y < area.bottom(); ++y) {
     for (int x = area.x(); x < area.right(); ++x) {
-      if (Near(actual.At(x, y), expected.At(x, y), tolerance)) continue;
+      if (ChannelsNear(actual.At(x, y), expected.At(x, y), tolerance)) continue;
       if (++differences <= 3) {
         ADD_FAILURE() << actual.output << " at (" << x << ", " << y
                       << "): " << Describe(actual.At(x, y)) << " against " << expected.output
