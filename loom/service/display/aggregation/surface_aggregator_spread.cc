@@ -35,6 +35,24 @@ bool MayDrawAhead(const ResolvedPassData& pass) {
          !pass.shows_surfaces();
 }
 
+// A part of the pass's quads drawn ahead may start at `at`: the quads of a sorting context are
+// sorted together, so a part never starts inside one.
+bool MayStartPart(const QuadList::ConstElementView& quads, size_t at) {
+  if (at == 0 || at >= quads.size()) return true;
+  const int context = quads[at]->shared_quad_state->sorting_context_id;
+  return context == 0 || context != quads[at - 1]->shared_quad_state->sorting_context_id;
+}
+
+// The quads the pass draws can be drawn in more than one part.
+bool SplitsIntoParts(const ResolvedPassData& pass) {
+  const QuadList::ConstElementView quads = pass.render_pass().quad_list.elements();
+  const size_t kept = pass.budget_cut().kept_quads;
+  for (size_t at = 1; at < kept; ++at) {
+    if (MayStartPart(quads, at)) return true;
+  }
+  return false;
+}
+
 // The root pass's quads may be drawn ahead where none shows a surface.
 bool RootMayDrawAhead(const ResolvedPassData& root) {
   return root.budget_cut().within_budget && !root.shows_surfaces();
@@ -207,7 +225,7 @@ int64_t SurfaceAggregator::DrawAhead(PlanNode& planned, int64_t allowance) {
       break;
     }
     taken = true;
-    if (begun || (!FitsAllowance(planned, cost, allowance) && pass.budget_cut().kept_quads > 1)) {
+    if (begun || (!FitsAllowance(planned, cost, allowance) && SplitsIntoParts(pass))) {
       // Alone beyond the allowance: drawn a share's worth of quads a frame.
       drawn = base::ClampAdd(drawn, DrawPartAhead(planned, pass, pass.remapped_id(), allowance));
       if (part.drawn < part.end) {
@@ -247,7 +265,7 @@ std::optional<int64_t> SurfaceAggregator::DrawRootAhead(PlanNode& planned, int64
   // What is left fits with the root pass, or is the root pass alone and cannot be split: the
   // root pass draws over it now.
   if (!begun && (FitsAllowance(planned, base::ClampAdd(drawn, root_cost), allowance) ||
-                 (!taken && (!RootMayDrawAhead(root) || root.budget_cut().kept_quads < 2)))) {
+                 (!taken && (!RootMayDrawAhead(root) || !SplitsIntoParts(root))))) {
     return base::ClampAdd(drawn, root_cost);
   }
   if (taken || !RootMayDrawAhead(root)) {
@@ -282,14 +300,7 @@ int64_t SurfaceAggregator::DrawPartAhead(PlanNode& planned, ResolvedPassData& pa
   int64_t cost = part.drawn == 0 ? frame.PassCostOf(source.output_rect) : int64_t{0};
   // One past the last quad drawn now; at least one is.
   const uint32_t last = end - part.drawn;
-  // The quads of a sorting context are sorted together: a part starting inside one would draw
-  // its planes in another order. The last start that splits none, and what the part costs from
-  // there.
-  auto splits_context = [&quads](uint32_t at) {
-    if (at == 0 || at == quads.size()) return false;
-    const int context = quads[at]->shared_quad_state->sorting_context_id;
-    return context != 0 && context == quads[at - 1]->shared_quad_state->sorting_context_id;
-  };
+  // The last start that splits no sorting context, and what the part costs from there.
   uint32_t first = last;
   uint32_t clean_first = last;
   int64_t clean_cost = cost;
@@ -301,7 +312,7 @@ int64_t SurfaceAggregator::DrawPartAhead(PlanNode& planned, ResolvedPassData& pa
       quad_cost = base::ClampSub(quad_cost, frame.FiltersCostOf(*drawn));
     const int64_t with = base::ClampAdd(cost, quad_cost);
     if (first < last && !FitsAllowance(planned, with, allowance)) {
-      if (!splits_context(first)) break;
+      if (MayStartPart(quads, first)) break;
       if (clean_first < last) {
         first = clean_first;
         cost = clean_cost;
@@ -311,7 +322,7 @@ int64_t SurfaceAggregator::DrawPartAhead(PlanNode& planned, ResolvedPassData& pa
     }
     cost = with;
     --first;
-    if (!splits_context(first)) {
+    if (MayStartPart(quads, first)) {
       clean_first = first;
       clean_cost = cost;
     }
