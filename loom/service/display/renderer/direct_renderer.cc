@@ -160,6 +160,11 @@ void DirectRenderer::DecideRenderPassAllocationsForFrame(
     base::EraseIf(lost_kept_drawings_,
                   [this](AggregatedRenderPassId id) { return !IsRenderPassResourceAllocated(id); });
   }
+  if (!spent_by_kept_pass_.empty()) {
+    base::EraseIf(spent_by_kept_pass_, [this](const auto& entry) {
+      return !IsRenderPassResourceAllocated(entry.first);
+    });
+  }
 }
 
 void DirectRenderer::FindFilteredPassesShownRepeatedly(
@@ -508,12 +513,44 @@ void DirectRenderer::DrawRenderPass(const AggregatedRenderPass* render_pass) {
   PrepareSurfaceForPass(mode, MoveFromDrawToWindowSpace(scissor));
   if (is_root) last_root_render_pass_scissor_rect_ = scissor;
 
-  DrawQuadList(render_pass, scissor, is_clipped, requires_scissor);
+  if (render_pass->cache_render_pass && !is_root) {
+    DrawKeptPassQuadList(render_pass, continues, scissor, is_clipped, requires_scissor);
+  } else {
+    DrawQuadList(render_pass, scissor, is_clipped, requires_scissor);
+  }
 
   if (is_root && overdraw_feedback_) FlushOverdrawFeedback(scissor);
   if (render_pass->generate_mipmap) GenerateMipmap();
   FlushQueuedDraws();
   draw_times_.Stop();
+}
+
+void DirectRenderer::DrawKeptPassQuadList(const AggregatedRenderPass* render_pass, bool continues,
+                                          const gfx::Rect& render_pass_scissor, bool is_clipped,
+                                          bool requires_scissor) {
+  // A drawing spread over frames is bounded as one: what its parts before spent counts.
+  const ClientSpent start = spent_by_client_[render_pass->client_id];
+  if (continues) {
+    const auto carried = spent_by_kept_pass_.find(render_pass->id);
+    if (carried != spent_by_kept_pass_.end())
+      spent_by_client_[render_pass->client_id].Add(carried->second);
+  }
+  DrawQuadList(render_pass, render_pass_scissor, is_clipped, requires_scissor);
+  ClientSpent spent = spent_by_client_[render_pass->client_id];
+  spent.Subtract(start);
+  spent_by_kept_pass_.insert_or_assign(render_pass->id, spent);
+}
+
+void DirectRenderer::ClientSpent::Add(const ClientSpent& other) {
+  pieces += other.pieces;
+  area += other.area;
+  backdrop_blended += other.backdrop_blended;
+}
+
+void DirectRenderer::ClientSpent::Subtract(const ClientSpent& other) {
+  pieces -= std::min(pieces, other.pieces);
+  area = std::max(area - other.area, 0.0);
+  backdrop_blended = std::max(backdrop_blended - other.backdrop_blended, 0);
 }
 
 void DirectRenderer::PrepareSurfaceForPass(SurfaceInitializationMode initialization_mode,

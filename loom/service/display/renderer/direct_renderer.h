@@ -318,6 +318,10 @@ class DirectRenderer {
   // Reshapes the output when any of its parameters changed; true when it did.
   bool ReshapeIfNeeded(const gfx::Size& surface_size, float device_scale_factor,
                        const gfx::ColorSpace& color_space, gfx::BufferFormat buffer_format);
+  // DrawQuadList for a kept pass, whose drawing may be spread over frames in parts.
+  void DrawKeptPassQuadList(const AggregatedRenderPass* render_pass, bool continues,
+                            const gfx::Rect& render_pass_scissor, bool is_clipped,
+                            bool requires_scissor);
   void DrawQuadList(const AggregatedRenderPass* render_pass, const gfx::Rect& render_pass_scissor,
                     bool is_clipped, bool requires_scissor);
   void DrawQuadInPlace(const DrawQuad* quad);
@@ -374,8 +378,13 @@ class DirectRenderer {
     double area = 0;
     int backdrop_blended = 0;
     bool past_priced_limit = false;
+    // Of the counts: the priced limit holds for a frame.
+    void Add(const ClientSpent& other);
+    void Subtract(const ClientSpent& other);
   };
   base::flat_map<std::optional<uint32_t>, ClientSpent> spent_by_client_;
+  // What each kept pass's drawing spent, its parts in frames before included.
+  base::flat_map<AggregatedRenderPassId, ClientSpent> spent_by_kept_pass_;
   int64_t most_priced_per_client_ = std::numeric_limits<int64_t>::max();
   DirectRendererFrameCaps frame_caps_;
   FilterOperationsMap render_pass_filters_;

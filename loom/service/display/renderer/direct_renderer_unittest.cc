@@ -406,6 +406,34 @@ TEST_F(DirectRendererTest, AClientsQuadsBlendedWithTheirBackdropAreBoundedAFrame
   }
 }
 
+// A drawing spread over frames in parts is bounded as one drawn whole: what its parts before
+// blended counts, and a drawing begun again has the whole bound.
+TEST_F(DirectRendererTest, ADrawingInPartsIsBoundedAsOne) {
+  Init();
+  constexpr int kMost = DirectRenderer::kMostBackdropBlendedQuadsPerClient;
+  constexpr int kPart = kMost / 2 + 10;
+  const auto draw_part = [&](bool continues, bool shown) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* part = AddRenderPass(&passes, 1, gfx::Rect(50, 50), gfx::Rect(50, 50));
+    part->client_id = 3;
+    part->cache_render_pass = true;
+    part->has_damage_from_contributing_content = true;
+    part->continues_kept_drawing = continues;
+    for (int i = 0; i < kPart; ++i) {
+      Named(AddSolidQuad(part, gfx::Rect(i % 50, i / 50 % 50, 1, 1),
+                         {.blend_mode = SkBlendMode::kLuminosity}),
+            "blended");
+    }
+    AggregatedRenderPass* root = AddRenderPass(&passes, 2, kViewportRect, kViewportRect);
+    if (shown) AddRenderPassQuad(root, gfx::Rect(50, 50), 1);
+    const std::vector<std::string> calls = Draw(&passes);
+    return std::count(calls.begin(), calls.end(), "Draw(blended)");
+  };
+  EXPECT_EQ(draw_part(/*continues=*/false, /*shown=*/false), kPart);
+  EXPECT_EQ(draw_part(/*continues=*/true, /*shown=*/true), kMost - kPart);
+  EXPECT_EQ(draw_part(/*continues=*/false, /*shown=*/false), kPart);
+}
+
 // A client's quads priced, as drawn, past the limit in one frame are left out, a quad scaled to
 // fill more being priced at what it fills; another client's quads and the browser's are drawn,
 // and a page within the limit is drawn whole.
