@@ -168,6 +168,35 @@ CompositorFrame FilteredFrame(int frame_number) {
   return frame;
 }
 
+// The page of GreedyFrame's top half under layers whose order shows: translucent colours, one
+// multiplying and one screening what lies under it, and a translucent pass of its own. Its root
+// pass alone costs more than the client's share, so it is drawn ahead a part at a time.
+CompositorFrame LayeredFrame(int frame_number) {
+  CompositorFrame frame = NewFrame();
+  const gfx::Rect band(kPageSize.width(), 12);
+  CompositorRenderPass* inner = AddPass(frame, 2, band);
+  AddState(inner, band);
+  AddSolidQuad(inner, band, SkColorSetARGB(200, 40, 220, 90));
+  CompositorRenderPass* root = AddTiledRoot(frame, GreedyColor(frame_number));
+  const SkBlendMode modes[] = {SkBlendMode::kSrcOver, SkBlendMode::kMultiply, SkBlendMode::kSrcOver,
+                               SkBlendMode::kScreen};
+  for (int layer = 0; layer < 8; ++layer) {
+    SharedQuadState* state = AddState(root, gfx::Rect(kPageSize));
+    state->are_contents_opaque = false;
+    state->blend_mode = modes[layer % 4];
+    for (int y = 0; y < kPageSize.height(); y += 4) {
+      AddSolidQuad(root, gfx::Rect(layer, y, kPageSize.width() - 2 * layer, 4),
+                   SkColorSetARGB(120, 30 * layer, 250 - 25 * layer, 90));
+    }
+    if (layer == 4) {
+      SharedQuadState* shown = AddState(root, band, gfx::Transform::MakeTranslation(0, layer * 3));
+      shown->opacity = 0.7f;
+      AddPassQuad(root, band, 2);
+    }
+  }
+  return frame;
+}
+
 // How the browser lays the greedy client's surface over its background.
 struct Look {
   const char* name;
@@ -404,7 +433,11 @@ AggregatedRenderPassList CopyOf(const AggregatedRenderPassList& passes) {
   return copy;
 }
 
-class KeptDrawingOutputsTest : public GLRendererGLTest {};
+class KeptDrawingOutputsTest : public GLRendererGLTest {
+ protected:
+  void ShowsWhatItShowsDrawnWhole(CompositorFrame (*greedy_frame)(int),
+                                  const std::function<void(const AggregatedFrame&)>& look);
+};
 
 // Whether every renderer holds the pass's drawing.
 bool AllKeep(const DirectRenderer* a, const DirectRenderer* b, const DirectRenderer* c,
@@ -490,10 +523,11 @@ TEST_P(KeptDrawingOutputsTest, AClientBeyondItsShareIsShownWholeInEveryFrameOfEv
   }
 }
 
-// Drawn ahead, a client's filtered passes show on every output what they show drawn in one
-// frame: a filter applied ahead lands where, and reaches as far as, the filter applied by the
-// quad drawing the pass.
-TEST_P(KeptDrawingOutputsTest, FiltersAppliedAheadShowWhatTheyShowAppliedWhereDrawn) {
+// Frames of a greedy client made by `greedy_frame`, drawn on every output with room for all and
+// then limited: each output shows each greedy frame exactly as it showed it drawn whole, the
+// three outputs each compared with themselves. `look` sees every limited frame.
+void KeptDrawingOutputsTest::ShowsWhatItShowsDrawnWhole(
+    CompositorFrame (*greedy_frame)(int), const std::function<void(const AggregatedFrame&)>& look) {
   const Look opaque{"opaque", 1.f, SkBlendMode::kSrcOver};
   // The three outputs' pixels of each frame, and the greedy client's frame they show.
   using Check = std::function<void(int greedy_frame, const AggregatedFrame& frame,
@@ -505,7 +539,7 @@ TEST_P(KeptDrawingOutputsTest, FiltersAppliedAheadShowWhatTheyShowAppliedWhereDr
     ASSERT_TRUE(skia.made());
     skia.UseOrigin(origin());
     SoftwareRendererRig software;
-    Scene scene(/*merge_clients=*/false, opaque, &FilteredFrame);
+    Scene scene(/*merge_clients=*/false, opaque, greedy_frame);
     scene.SetKeptDrawingQuery(base::BindRepeating(
         &AllKeep, base::Unretained(static_cast<const DirectRenderer*>(&software.renderer())),
         base::Unretained(static_cast<const DirectRenderer*>(&skia.renderer())),
@@ -538,9 +572,22 @@ TEST_P(KeptDrawingOutputsTest, FiltersAppliedAheadShowWhatTheyShowAppliedWhereDr
               [&](int greedy_frame, const AggregatedFrame&, const std::array<Pixels, 3>& pixels) {
                 drawn_whole.emplace(greedy_frame, pixels);
               });
-  int filtered_ahead = 0;
   draw_frames(/*limited=*/true, [&](int greedy_frame, const AggregatedFrame& frame,
                                     const std::array<Pixels, 3>& pixels) {
+    look(frame);
+    const auto whole = drawn_whole.find(greedy_frame);
+    ASSERT_NE(whole, drawn_whole.end());
+    for (size_t o = 0; o < 3; ++o)
+      EXPECT_EQ(CountDifferences(pixels[o], whole->second[o], 0, kGreedyArea), 0);
+  });
+}
+
+// Drawn ahead, a client's filtered passes show on every output what they show drawn in one
+// frame: a filter applied ahead lands where, and reaches as far as, the filter applied by the
+// quad drawing the pass.
+TEST_P(KeptDrawingOutputsTest, FiltersAppliedAheadShowWhatTheyShowAppliedWhereDrawn) {
+  int filtered_ahead = 0;
+  ShowsWhatItShowsDrawnWhole(&FilteredFrame, [&](const AggregatedFrame& frame) {
     std::map<AggregatedRenderPassId, const AggregatedRenderPass*> passes;
     for (const auto& pass : frame.render_passes) {
       passes[pass->id] = pass.get();
@@ -551,13 +598,19 @@ TEST_P(KeptDrawingOutputsTest, FiltersAppliedAheadShowWhatTheyShowAppliedWhereDr
       const auto* quad = AggregatedRenderPassDrawQuad::MaterialCast(pass->quad_list.front());
       filtered_ahead += !passes.at(quad->render_pass_id)->filters.IsEmpty();
     }
-    const auto whole = drawn_whole.find(greedy_frame);
-    ASSERT_NE(whole, drawn_whole.end());
-    for (size_t o = 0; o < 3; ++o)
-      EXPECT_EQ(CountDifferences(pixels[o], whole->second[o], 0, kGreedyArea), 0);
   });
   // Each of the six passes at least twice.
   EXPECT_GE(filtered_ahead, 12);
+}
+
+// A root pass drawn ahead in parts, each over what the parts before drew, shows on every output
+// what it shows drawn in one frame, with its blend modes, translucency and pass.
+TEST_P(KeptDrawingOutputsTest, ARootPassDrawnInPartsShowsWhatItShowsDrawnWhole) {
+  int continued = 0;
+  ShowsWhatItShowsDrawnWhole(&LayeredFrame, [&](const AggregatedFrame& frame) {
+    for (const auto& pass : frame.render_passes) continued += pass->continues_kept_drawing;
+  });
+  EXPECT_GE(continued, 2);
 }
 
 INSTANTIATE_GL_RENDERER_TEST_SUITE(KeptDrawingOutputsTest);

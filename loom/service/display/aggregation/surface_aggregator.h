@@ -473,6 +473,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // surfaces' root passes that may be merged into it (which draw nothing there when nothing
   // is damaged and the pass leaves out undamaged content), so that its lists do not grow.
   std::unique_ptr<AggregatedRenderPass> MakePassFor(const ResolvedPassData& resolved_pass);
+  // A pass with room for the part of a pass drawn ahead now.
+  static std::unique_ptr<AggregatedRenderPass> MakePartPass(const AggregationPassData& data);
   void AddMergeableListSizes(const ResolvedPassData& resolved_pass, size_t& shared_quad_states,
                              size_t& quads);
   // The copied passes drawn from `resolved_pass`, itself included, get full damage.

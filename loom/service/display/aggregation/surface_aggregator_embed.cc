@@ -339,9 +339,16 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
   const bool kept_drawing_only =
       drawn_ahead == DrawnAhead::kBefore ||
       (drawn_ahead == DrawnAhead::kNo && ShowsKeptDrawingOnly(resolved_frame));
-  std::unique_ptr<AggregatedRenderPass> pass = kept_drawing_only
-                                                   ? std::make_unique<AggregatedRenderPass>()
-                                                   : MakePassFor(resolved_pass);
+  std::unique_ptr<AggregatedRenderPass> pass;
+  if (kept_drawing_only) {
+    pass = std::make_unique<AggregatedRenderPass>();
+  } else if (resolved_pass.aggregation().shows_root_ahead) {
+    pass = std::make_unique<AggregatedRenderPass>(1, 1);
+  } else if (!resolved_pass.is_root() && resolved_pass.aggregation().ahead_end_quad > 0) {
+    pass = MakePartPass(resolved_pass.aggregation());
+  } else {
+    pass = MakePassFor(resolved_pass);
+  }
   const gfx::Rect output_rect = KeptOutputRectOf(source);
   pass->SetAll(
       resolved_pass.remapped_id(), output_rect, output_rect, source.transform_to_root_target,
@@ -397,7 +404,7 @@ void SurfaceAggregator::AppendRootDrawnAhead(
   const CompositorRenderPass& source = root.render_pass();
   const gfx::Rect output_rect = KeptOutputRectOf(source);
   std::unique_ptr<AggregatedRenderPass> pass =
-      now ? MakePassFor(root) : std::make_unique<AggregatedRenderPass>();
+      now ? MakePartPass(data) : std::make_unique<AggregatedRenderPass>();
   // The root pass's filters are applied where it is drawn, over these pixels.
   pass->SetAll(resolved_frame.root_ahead_id(), output_rect, now ? output_rect : gfx::Rect(),
                transform_to_root_target, cc::FilterOperations(), cc::FilterOperations(),
@@ -418,11 +425,12 @@ void SurfaceAggregator::AppendRootDrawnAhead(
 
 void SurfaceAggregator::AppendRootAheadQuad(AggregatedRenderPassId ahead_id,
                                             AggregatedRenderPass* root) {
-  // Texel for texel over a cleared target: the pixels drawn ahead, as they were.
+  // Texel for texel, in place of what the target holds: the pixels drawn ahead, as they were,
+  // whatever the root pass is cleared to.
   const gfx::Rect& rect = root->output_rect;
   SharedQuadState* state = root->CreateAndAppendSharedQuadState();
   state->SetAll(gfx::Transform(), rect, rect, gfx::MaskFilterInfo(), std::nullopt,
-                /*are_contents_opaque=*/false, /*opacity=*/1.f, SkBlendMode::kSrcOver,
+                /*are_contents_opaque=*/false, /*opacity=*/1.f, SkBlendMode::kSrc,
                 /*sorting_context_id=*/0);
   auto* quad = root->CreateAndAppendDrawQuad<AggregatedRenderPassDrawQuad>();
   quad->SetAll(state, rect, rect, /*needs_blending=*/true, ahead_id, ResourceId(), gfx::RectF(),
@@ -459,6 +467,13 @@ void SurfaceAggregator::AppendFilteredAheadPass(const ResolvedPassData& resolved
                  /*intersects_damage_under=*/true);
   }
   dest_pass_list_->push_back(std::move(pass));
+}
+
+std::unique_ptr<AggregatedRenderPass> SurfaceAggregator::MakePartPass(
+    const AggregationPassData& data) {
+  // A part holds no surface's content: its own quads, each perhaps under a state of its own.
+  const size_t quads = data.ahead_end_quad - data.ahead_first_quad;
+  return std::make_unique<AggregatedRenderPass>(quads, quads);
 }
 
 std::unique_ptr<AggregatedRenderPass> SurfaceAggregator::MakePassFor(

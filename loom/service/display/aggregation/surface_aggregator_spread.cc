@@ -219,7 +219,8 @@ int64_t SurfaceAggregator::DrawAhead(PlanNode& planned, int64_t allowance) {
     if (at != ids.end() && *at == pass.remapped_id()) continue;
     // In drawing order, so that every pass drawn finds the passes it draws drawn already.
     const bool begun = part.id == pass.remapped_id();
-    const int64_t cost = AheadCostOf(frame, pass);
+    // A part begun is drawn on, whatever the whole costs.
+    const int64_t cost = begun ? 0 : AheadCostOf(frame, pass);
     if (taken && (begun || !FitsAllowance(planned, base::ClampAdd(drawn, cost), allowance))) {
       complete = false;
       break;

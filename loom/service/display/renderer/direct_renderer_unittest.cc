@@ -407,19 +407,20 @@ TEST_F(DirectRendererTest, AClientsQuadsBlendedWithTheirBackdropAreBoundedAFrame
 }
 
 // A drawing spread over frames in parts is bounded as one drawn whole: what its parts before
-// blended counts, and a drawing begun again has the whole bound.
+// blended counts, and a drawing begun again has the whole bound. A page blending a few layers is
+// drawn whole in parts too.
 TEST_F(DirectRendererTest, ADrawingInPartsIsBoundedAsOne) {
   Init();
   constexpr int kMost = DirectRenderer::kMostBackdropBlendedQuadsPerClient;
   constexpr int kPart = kMost / 2 + 10;
-  const auto draw_part = [&](bool continues, bool shown) {
+  const auto draw_part = [&](int quads, bool continues, bool shown) {
     AggregatedRenderPassList passes;
     AggregatedRenderPass* part = AddRenderPass(&passes, 1, gfx::Rect(50, 50), gfx::Rect(50, 50));
     part->client_id = 3;
     part->cache_render_pass = true;
     part->has_damage_from_contributing_content = true;
     part->continues_kept_drawing = continues;
-    for (int i = 0; i < kPart; ++i) {
+    for (int i = 0; i < quads; ++i) {
       Named(AddSolidQuad(part, gfx::Rect(i % 50, i / 50 % 50, 1, 1),
                          {.blend_mode = SkBlendMode::kLuminosity}),
             "blended");
@@ -429,9 +430,11 @@ TEST_F(DirectRendererTest, ADrawingInPartsIsBoundedAsOne) {
     const std::vector<std::string> calls = Draw(&passes);
     return std::count(calls.begin(), calls.end(), "Draw(blended)");
   };
-  EXPECT_EQ(draw_part(/*continues=*/false, /*shown=*/false), kPart);
-  EXPECT_EQ(draw_part(/*continues=*/true, /*shown=*/true), kMost - kPart);
-  EXPECT_EQ(draw_part(/*continues=*/false, /*shown=*/false), kPart);
+  EXPECT_EQ(draw_part(kPart, /*continues=*/false, /*shown=*/false), kPart);
+  EXPECT_EQ(draw_part(kPart, /*continues=*/true, /*shown=*/true), kMost - kPart);
+  EXPECT_EQ(draw_part(kPart, /*continues=*/false, /*shown=*/false), kPart);
+  EXPECT_EQ(draw_part(3, /*continues=*/true, /*shown=*/false), 3);
+  EXPECT_EQ(draw_part(3, /*continues=*/true, /*shown=*/true), 3);
 }
 
 // A client's quads priced, as drawn, past the limit in one frame are left out, a quad scaled to
