@@ -263,9 +263,9 @@ void DirectRenderer::DrawFrame(AggregatedRenderPassList* render_passes_in_draw_o
   const bool reshaped =
       ReshapeIfNeeded(surface_size, device_scale_factor, color_space, buffer_format);
 
-  FindPassesOnlyInKeptPasses(*render_passes_in_draw_order);
+  FindPassesShownByNothingDrawn(*render_passes_in_draw_order);
   for (size_t i = 0; i + 1 < render_passes_in_draw_order->size(); ++i) {
-    if (pass_only_in_kept_passes_[i]) continue;
+    if (pass_shown_by_nothing_drawn_[i]) continue;
     DrawRenderPassAndExecuteCopyRequests((*render_passes_in_draw_order)[i].get());
   }
 
@@ -313,26 +313,35 @@ void DirectRenderer::CollectRenderPassFilters(const AggregatedRenderPassList& re
   }
 }
 
-void DirectRenderer::FindPassesOnlyInKeptPasses(const AggregatedRenderPassList& render_passes) {
-  pass_only_in_kept_passes_.assign(render_passes.size(), false);
-  // Most frames keep no pass: their quads need no walk.
-  if (std::none_of(render_passes.begin(), render_passes.end(),
-                   [](const auto& pass) { return pass->cache_render_pass; })) {
+bool DirectRenderer::HasNoBacking(const AggregatedRenderPass& render_pass) const {
+  return !IsRootPass(&render_pass) &&
+         (IsRenderPassTooLarge(&render_pass) || frame_caps_.IsPassRefused(render_pass.id));
+}
+
+void DirectRenderer::FindPassesShownByNothingDrawn(const AggregatedRenderPassList& render_passes) {
+  pass_shown_by_nothing_drawn_.assign(render_passes.size(), false);
+  // Most frames keep no pass and refuse none: their quads need no walk.
+  if (!frame_caps_.RefusedAnyPass() &&
+      std::none_of(render_passes.begin(), render_passes.end(), [](const auto& pass) {
+        return pass->cache_render_pass || IsRenderPassTooLarge(pass.get());
+      })) {
     return;
   }
   std::vector<std::pair<AggregatedRenderPassId, size_t>>& positions = pass_positions_scratch_;
   positions.clear();
   for (size_t i = 0; i < render_passes.size(); ++i) positions.emplace_back(render_passes[i]->id, i);
   std::sort(positions.begin(), positions.end());
-  enum Shown : uint8_t { kByNothing, kOnlyInKeptPasses, kByADrawnPass };
+  enum Shown : uint8_t { kByNothing, kOnlyByPassesNotDrawn, kByADrawnPass };
   std::vector<uint8_t>& shown = pass_shown_scratch_;
   shown.assign(render_passes.size(), kByNothing);
   // A pass shows only passes before it: one walk back from the root reaches all it shows.
   for (size_t i = render_passes.size(); i-- > 0;) {
     const AggregatedRenderPass& pass = *render_passes[i];
-    const bool drawn = shown[i] != kOnlyInKeptPasses || !pass.copy_requests.empty();
-    pass_only_in_kept_passes_[i] = !drawn;
-    const Shown children = drawn && !CanSkipRenderPass(&pass) ? kByADrawnPass : kOnlyInKeptPasses;
+    const bool drawn = shown[i] != kOnlyByPassesNotDrawn || !pass.copy_requests.empty();
+    pass_shown_by_nothing_drawn_[i] = !drawn;
+    const Shown children = drawn && !CanSkipRenderPass(&pass) && !HasNoBacking(pass)
+                               ? kByADrawnPass
+                               : kOnlyByPassesNotDrawn;
     for (const DrawQuad* quad : pass.quad_list) {
       if (quad->material != DrawQuad::Material::kAggregatedRenderPass) continue;
       const AggregatedRenderPassId id =

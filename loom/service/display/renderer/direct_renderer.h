@@ -331,9 +331,12 @@ class DirectRenderer {
   void AdmitRenderPasses(const AggregatedRenderPassList& render_passes,
                          RenderPassRequirementsMap* requirements);
   void FindFilteredPassesShownRepeatedly(const AggregatedRenderPassList& render_passes);
-  // Marks, in `pass_only_in_kept_passes_`, the passes shown only inside kept passes that are
-  // not drawn again, and read by no copy: they are not drawn either.
-  void FindPassesOnlyInKeptPasses(const AggregatedRenderPassList& render_passes);
+  // Marks, in `pass_shown_by_nothing_drawn_`, the passes shown only inside passes not drawn
+  // (kept ones not drawn again, ones given no backing) and read by no copy: they are not drawn
+  // either.
+  void FindPassesShownByNothingDrawn(const AggregatedRenderPassList& render_passes);
+  // Not the root, and given no backing this frame: drawn nowhere.
+  bool HasNoBacking(const AggregatedRenderPass& render_pass) const;
   // The longest side of a copy result the output can make.
   int LargestCopyResultSide() const;
   static bool IsRenderPassTooLarge(const AggregatedRenderPass* render_pass);
@@ -353,8 +356,8 @@ class DirectRenderer {
   // Scratch of FindFilteredPassesShownRepeatedly.
   std::vector<AggregatedRenderPassId> filtered_passes_scratch_;
   std::vector<int> times_shown_scratch_;
-  // By position in the frame's draw order; with the scratch of FindPassesOnlyInKeptPasses.
-  std::vector<bool> pass_only_in_kept_passes_;
+  // By position in the frame's draw order; with the scratch of FindPassesShownByNothingDrawn.
+  std::vector<bool> pass_shown_by_nothing_drawn_;
   std::vector<uint8_t> pass_shown_scratch_;
   std::vector<std::pair<AggregatedRenderPassId, size_t>> pass_positions_scratch_;
   // This thread's own time, unless the output says otherwise: a wall clock would charge the

@@ -49,6 +49,7 @@ class DirectRendererFrameCaps {
   bool IsPassRefused(AggregatedRenderPassId render_pass_id) const {
     return refused_passes_.contains(render_pass_id);
   }
+  bool RefusedAnyPass() const { return !refused_passes_.empty(); }
 
   // Starts this frame's filter allowances and learns the client of each of its passes.
   void BeginFilters(const AggregatedRenderPassList& render_passes,

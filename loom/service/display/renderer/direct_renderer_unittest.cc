@@ -678,6 +678,38 @@ TEST_F(DirectRendererTest, PassesShownOnlyInsideAnUndrawnKeptPassAreNotDrawn) {
   EXPECT_TRUE(copy_result_);
 }
 
+// A pass given no backing draws nowhere: passes only it shows are not drawn either, unless a
+// copy reads them; one the root shows too still is.
+TEST_F(DirectRendererTest, PassesShownOnlyInsideAPassWithNoBackingAreNotDrawn) {
+  Init();
+  for (bool copy_inner : {false, true}) {
+    SCOPED_TRACE(copy_inner);
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* innermost = AddRenderPass(&passes, 1, gfx::Rect(16, 16), gfx::Rect());
+    Named(AddSolidQuad(innermost, gfx::Rect(16, 16)), "innermost");
+    AggregatedRenderPass* inner = AddRenderPass(&passes, 2, gfx::Rect(32, 32), gfx::Rect());
+    Named(AddSolidQuad(inner, gfx::Rect(32, 32)), "inner");
+    Named(AddRenderPassQuad(inner, gfx::Rect(16, 16), 1), "innermost-in-inner");
+    if (copy_inner) inner->copy_requests.push_back(CopyRequest(&copy_result_));
+    AggregatedRenderPass* shared = AddRenderPass(&passes, 3, gfx::Rect(32, 32), gfx::Rect());
+    Named(AddSolidQuad(shared, gfx::Rect(32, 32)), "shared");
+    const gfx::Rect too_large(DirectRenderer::kMaxRenderPassTextureDimension + 1, 8);
+    AggregatedRenderPass* huge = AddRenderPass(&passes, 4, too_large, gfx::Rect());
+    Named(AddRenderPassQuad(huge, gfx::Rect(32, 32), 2), "inner-in-huge");
+    Named(AddRenderPassQuad(huge, gfx::Rect(32, 32), 3), "shared-in-huge");
+    AggregatedRenderPass* root = AddRenderPass(&passes, 5, kViewportRect, kViewportRect);
+    Named(AddRenderPassQuad(root, gfx::Rect(64, 8), 4), "huge");
+    Named(AddRenderPassQuad(root, gfx::Rect(32, 32), 3), "shared-in-root");
+    const std::vector<std::string> drawn = Draw(&passes);
+    EXPECT_THAT(drawn, testing::IsSupersetOf({"Draw(shared)", "Draw(shared-in-root)"}));
+    EXPECT_THAT(drawn, testing::Not(testing::Contains("Draw(inner-in-huge)")));
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "Draw(inner)"), copy_inner ? 1 : 0);
+    // What a copied pass shows is drawn for the copy.
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "Draw(innermost)"), copy_inner ? 1 : 0);
+    EXPECT_EQ(static_cast<bool>(copy_result_), copy_inner);
+  }
+}
+
 TEST_F(DirectRendererTest, DirectCompositionOutputsScissorTheRootAndGetItsDrawRectangle) {
   output_.mutable_capabilities().supports_dc_layers = true;
   Init();
