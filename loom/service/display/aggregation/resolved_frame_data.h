@@ -265,8 +265,18 @@ class ResolvedFrameData {
     previous_kept_drawing_ = kept_drawing_;
     kept_drawing_ = kept_drawing;
     if (kept_drawing != KeptDrawing::kHold) kept_drawing_outdated_ = false;
-    if (kept_drawing == KeptDrawing::kRedraw) kept_drawn_at_ = aggregation;
+    if (kept_drawing == KeptDrawing::kRedraw) {
+      kept_drawn_at_ = aggregation;
+      kept_frame_index_ = frame_index_;
+    }
   }
+  // The drawing kept is of the frame the surface has now.
+  bool keeps_drawing_of_frame() const {
+    return has_kept_drawing() && kept_frame_index_ == frame_index_ && !kept_drawing_outdated_;
+  }
+  // What receiving the surface's frame cost, the first time this is asked of the frame; nothing
+  // after: a frame is received once, however long it is shown.
+  int64_t TakeArrivalCost();
   // Held while a surface its drawing shows had a frame the drawing lacks: the drawing must be
   // made again, though the frame itself does not change.
   void MarkKeptDrawingOutdated() { kept_drawing_outdated_ = true; }
@@ -278,6 +288,7 @@ class ResolvedFrameData {
   // in id order; kept across the surface's frames, since a pass keeps its id from frame to
   // frame.
   std::vector<AggregatedRenderPassId>& drawn_ahead_ids() { return drawn_ahead_ids_; }
+  const std::vector<AggregatedRenderPassId>& drawn_ahead_ids() const { return drawn_ahead_ids_; }
   // How often the client's new frames changed passes drawn ahead, or the renderer let them go,
   // before the root pass was drawn over them; at most kMostDrawnAheadLosses.
   int drawn_ahead_losses() const { return drawn_ahead_losses_; }
@@ -447,7 +458,9 @@ class ResolvedFrameData {
   KeptDrawing kept_drawing_ = KeptDrawing::kNone;
   KeptDrawing previous_kept_drawing_ = KeptDrawing::kNone;
   uint64_t kept_drawn_at_ = 0;
+  uint64_t kept_frame_index_ = 0;
   bool kept_drawing_outdated_ = false;
+  uint64_t arrival_taken_of_ = 0;
   std::vector<AggregatedRenderPassId> drawn_ahead_ids_;
   std::vector<AggregatedRenderPassId> drawn_ahead_scratch_;
   // How the passes drawn ahead with their filters applied ahead were filtered, in id order: a

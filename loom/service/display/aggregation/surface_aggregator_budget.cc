@@ -140,6 +140,9 @@ void SurfaceAggregator::RenewPlan() {
     const int64_t uncut_each = InstanceCost(*node.frame, node.frame->demand());
     demands_changed |= uncut_each != node.uncut_each;
     node.uncut_each = uncut_each;
+    // Nothing changed: every frame the plan holds was received before.
+    demands_changed |= node.arrival != 0;
+    node.arrival = 0;
     node.prewalked = false;
     node.held = false;
     node.shown_instead = nullptr;
@@ -194,7 +197,7 @@ void SurfaceAggregator::AddPlanEdges(uint32_t node) {
   // Copy requests decide which passes nothing shows but a copy draws.
   surface.TakeCopyOutputRequestsFromClient();
   // Read once here, where the surface and its record are at hand: the budgets need them again.
-  plan_nodes_[node].arrival = surface.GetActiveFrameArrivalCost();
+  plan_nodes_[node].arrival = frame.TakeArrivalCost();
   plan_nodes_[node].uncut_each = InstanceCost(frame, frame.demand());
   std::vector<ResolvedPassData>& passes = frame.resolved_passes();
   std::vector<uint8_t>& may_draw = pass_may_draw_scratch_;
@@ -455,6 +458,15 @@ bool SurfaceAggregator::KeepsDrawing(const ResolvedFrameData& frame) const {
           kept_drawing_query_.Run(frame.GetRootRenderPassData().remapped_id()));
 }
 
+bool SurfaceAggregator::ShowsKeptDrawingUnchanged(const PlanNode& planned) const {
+  const ResolvedFrameData& frame = *planned.frame;
+  const Surface& surface = *frame.surface();
+  // What it draws of other surfaces may have changed; a copy reads a drawing made for it.
+  return planned.edge_count == 0 && frame.keeps_drawing_of_frame() &&
+         frame.drawn_ahead_ids().empty() && !surface.HasCopyOutputRequests() &&
+         !surface.HasSurfaceAnimationDamage() && KeepsDrawing(frame);
+}
+
 ResolvedFrameData* SurfaceAggregator::KeptPredecessor(const ResolvedFrameData& frame) {
   const Surface& surface = *frame.surface();
   if (surface.previous_frame_surface_id() == surface.surface_id()) return nullptr;
@@ -481,6 +493,13 @@ void SurfaceAggregator::WalkDraws() {
       owner_budget->arrival = base::ClampAdd(owner_budget->arrival, planned.arrival);
       owner_budget->spent = base::ClampAdd(owner_budget->spent, planned.arrival);
       planned.held = owner_budget->held && KeepsDrawing(frame);
+      // Beyond its share and its frame unchanged since its drawing was kept, it is shown so,
+      // held or not: drawing it again would show the same.
+      const bool unchanged =
+          !planned.held &&
+          time_scales_.Charge(owner, planned.uncut_each) > owner_budget->claim.share &&
+          ShowsKeptDrawingUnchanged(planned);
+      planned.held |= unchanged;
       // A held client's new surface shows the drawing kept of the surface it took over from:
       // moving to a new surface every frame buys no drawing.
       if (owner_budget->held && !planned.held) {
@@ -496,7 +515,7 @@ void SurfaceAggregator::WalkDraws() {
               : redraw_limit_;
       frame.ApplyCostBudget(std::max<int64_t>(limit - owner_budget->spent, 0));
       if (frame.over_budget() && !planned.held) TraceRedrawLimit(owner);
-      each = InstanceCost(frame, frame.drawn_cost());
+      each = unchanged ? 0 : InstanceCost(frame, frame.drawn_cost());
       if (planned.held) {
         if (!planned.shown_instead) KeepDrawnAhead(planned);
       } else if (SpreadsRedraw(planned, *owner_budget)) {

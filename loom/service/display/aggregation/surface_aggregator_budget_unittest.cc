@@ -922,15 +922,19 @@ TEST_F(SurfaceAggregatorBudgetTest, FramesPastTheRedrawLimitReserveNoRoom) {
   constexpr int64_t kCapacity = 40'000'000;
   aggregator_.OverrideCostCapacityForTesting(kCapacity);
   std::vector<Placed> placed;
+  std::vector<Surface*> surfaces;
   for (uint32_t client = 0; client < 10; ++client) {
     const SurfaceId id = MakeId(FrameSinkId(10 + client, 1));
-    // Receiving it took all that one redraw may cost.
-    Submit(CreateSurface(other_client_, id, kPageSize), TilesOf(kPageSize, 17001, kHostileColor),
-           /*skip=*/0, /*arrival_cost=*/kCapacity * SurfaceAggregator::kRedrawLimitFrames);
+    surfaces.push_back(CreateSurface(other_client_, id, kPageSize));
     placed.push_back({id, gfx::Rect(kPageSize), /*merge=*/true});
   }
   for (int frame_number = 0; frame_number < 2; ++frame_number) {
     SCOPED_TRACE(frame_number);
+    // Receiving each frame took all that one redraw may cost.
+    for (Surface* surface : surfaces) {
+      Submit(surface, TilesOf(kPageSize, 17001, kHostileColor), /*skip=*/0,
+             /*arrival_cost=*/kCapacity * SurfaceAggregator::kRedrawLimitFrames);
+    }
     Submit(browser_, Embedding(kBrowserSize, placed, /*own_quads=*/10));
     const AggregatedFrame frame = Aggregate(browser_id_);
     EXPECT_EQ(CountSolidQuads(frame, kHostileColor), 0);
@@ -1689,6 +1693,9 @@ TEST_F(SurfaceAggregatorClientBudgetTest, AClientsSinksShareOneBudget) {
       shown.push_back(Show(FrameSinkId(3 + sinks, sink), TilesFrame(600, kHostileColor)));
     int redraws = 0;
     for (int frame_number = 0; frame_number < 12; ++frame_number) {
+      // A new frame each time: an unchanged one is shown as it was kept.
+      for (size_t i = 1; i < shown.size(); ++i)
+        Submit(manager_.GetSurfaceForId(shown[i]), TilesFrame(600, kHostileColor));
       const AggregatedFrame frame = AggregateBrowser(EmbeddingFrame(shown));
 
       ExpectWhole(frame);
@@ -1800,6 +1807,43 @@ TEST_F(SurfaceAggregatorClientBudgetTest, EveryDrawOfASurfaceIsPaidByTheClientDr
     EXPECT_TRUE(embedder_held);
     EXPECT_EQ(owner_held, !c.by_another_client);
   }
+}
+
+// A frame is received once: what receiving it cost is charged in the aggregation that first
+// meets it, not again in each one that shows it after, so a client that sent one dear frame is
+// held until that is paid and then drawn in every frame.
+TEST_F(SurfaceAggregatorClientBudgetTest, AFrameIsChargedWhatItsArrivalCostOnce) {
+  const SurfaceId page = MakeId(FrameSinkId(5, 1));
+  Submit(CreateSurface(other_client_, page, kSmallPage), TilesFrame(100, kHostileColor),
+         /*skip=*/0, /*arrival_cost=*/4 * kSmallBudget);
+  Submit(browser_, EmbeddingFrame({page}));
+  std::vector<bool> held;
+  for (int frame_number = 0; frame_number < 100; ++frame_number) {
+    ExpectWhole(Aggregate(browser_id_));
+    held.push_back(KeptOf(page) == KeptDrawing::kHold);
+  }
+  EXPECT_TRUE(held[1]);
+  EXPECT_THAT(std::vector<bool>(held.end() - 10, held.end()), testing::Each(false));
+}
+
+// Beyond its share, a client whose frame does not change is drawn once and then shown as kept:
+// drawing it again would show the same. A new frame is drawn again once paid for.
+TEST_F(SurfaceAggregatorClientBudgetTest, AnUnchangedFrameBeyondItsShareIsDrawnOnce) {
+  const SurfaceId page = Show(FrameSinkId(5, 1), TilesFrame(600, kHostileColor));
+  Submit(browser_, EmbeddingFrame({page}));
+  int drawn = 0;
+  for (int frame_number = 0; frame_number < 24; ++frame_number) {
+    ExpectWhole(Aggregate(browser_id_));
+    drawn += KeptOf(page) == KeptDrawing::kRedraw;
+  }
+  EXPECT_EQ(drawn, 1);
+  Submit(manager_.GetSurfaceForId(page), TilesFrame(600, kHostileColor));
+  int waited = 0;
+  while (KeptOf(page) != KeptDrawing::kRedraw && waited < 24) {
+    ExpectWhole(Aggregate(browser_id_));
+    ++waited;
+  }
+  EXPECT_LT(waited, 24);
 }
 
 // With no frame changed, the shares follow the capacity: a client held while its page costs
