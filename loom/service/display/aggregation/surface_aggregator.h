@@ -299,13 +299,13 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   ClientBudget& BudgetOf(const PlanNode& node);
   // The same, marked as claiming a share.
   ClientBudget& ClaimOf(const PlanNode& node);
+  // Its surface's frame and what it draws are as when its drawing was kept, and the renderer
+  // holds that drawing.
+  bool ShowsKeptDrawingUnchanged(const PlanNode& planned) const;
   // The redraws spread over frames (surface_aggregator_spread.cc). A surface shown from its
   // kept drawing whose new frame costs more than its client's share is drawn pass by pass,
   // each pass into a texture the renderer keeps, and its root pass last: the other clients'
   // frames wait for one share or one pass of it, not for the whole.
-  // Its surface's frame and what it draws are as when its drawing was kept, and the renderer
-  // holds that drawing.
-  bool ShowsKeptDrawingUnchanged(const PlanNode& planned) const;
   bool SpreadsRedraw(const PlanNode& planned, const ClientBudget& budget) const;
   // Drawing what is priced `cost` takes no more of the client's time than `allowance`.
   bool FitsAllowance(const PlanNode& planned, int64_t cost, int64_t allowance) const;
