@@ -487,13 +487,6 @@ void ResolvedFrameData::SetInvalid() {
   valid_ = false;
 }
 
-int64_t ResolvedFrameData::TakeArrivalCost() {
-  const uint64_t index = surface_->GetActiveFrameIndex();
-  if (index == arrival_taken_of_) return 0;
-  arrival_taken_of_ = index;
-  return surface_->GetActiveFrameArrivalCost();
-}
-
 bool ResolvedFrameData::MarkAsUsed() {
   const bool first_use = !used_;
   used_ = true;

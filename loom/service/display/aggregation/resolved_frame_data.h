@@ -274,9 +274,6 @@ class ResolvedFrameData {
   bool keeps_drawing_of_frame() const {
     return has_kept_drawing() && kept_frame_index_ == frame_index_ && !kept_drawing_outdated_;
   }
-  // What receiving the surface's frame cost, the first time this is asked of the frame; nothing
-  // after: a frame is received once, however long it is shown.
-  int64_t TakeArrivalCost();
   // Held while a surface its drawing shows had a frame the drawing lacks: the drawing must be
   // made again, though the frame itself does not change.
   void MarkKeptDrawingOutdated() { kept_drawing_outdated_ = true; }
@@ -460,7 +457,6 @@ class ResolvedFrameData {
   uint64_t kept_drawn_at_ = 0;
   uint64_t kept_frame_index_ = 0;
   bool kept_drawing_outdated_ = false;
-  uint64_t arrival_taken_of_ = 0;
   std::vector<AggregatedRenderPassId> drawn_ahead_ids_;
   std::vector<AggregatedRenderPassId> drawn_ahead_scratch_;
   // How the passes drawn ahead with their filters applied ahead were filtered, in id order: a

@@ -140,9 +140,6 @@ void SurfaceAggregator::RenewPlan() {
     const int64_t uncut_each = InstanceCost(*node.frame, node.frame->demand());
     demands_changed |= uncut_each != node.uncut_each;
     node.uncut_each = uncut_each;
-    // Nothing changed: every frame the plan holds was received before.
-    demands_changed |= node.arrival != 0;
-    node.arrival = 0;
     node.prewalked = false;
     node.held = false;
     node.shown_instead = nullptr;
@@ -197,7 +194,7 @@ void SurfaceAggregator::AddPlanEdges(uint32_t node) {
   // Copy requests decide which passes nothing shows but a copy draws.
   surface.TakeCopyOutputRequestsFromClient();
   // Read once here, where the surface and its record are at hand: the budgets need them again.
-  plan_nodes_[node].arrival = frame.TakeArrivalCost();
+  plan_nodes_[node].arrival = surface.GetActiveFrameArrivalCost();
   plan_nodes_[node].uncut_each = InstanceCost(frame, frame.demand());
   std::vector<ResolvedPassData>& passes = frame.resolved_passes();
   std::vector<uint8_t>& may_draw = pass_may_draw_scratch_;

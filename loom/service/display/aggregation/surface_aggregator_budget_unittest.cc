@@ -922,19 +922,15 @@ TEST_F(SurfaceAggregatorBudgetTest, FramesPastTheRedrawLimitReserveNoRoom) {
   constexpr int64_t kCapacity = 40'000'000;
   aggregator_.OverrideCostCapacityForTesting(kCapacity);
   std::vector<Placed> placed;
-  std::vector<Surface*> surfaces;
   for (uint32_t client = 0; client < 10; ++client) {
     const SurfaceId id = MakeId(FrameSinkId(10 + client, 1));
-    surfaces.push_back(CreateSurface(other_client_, id, kPageSize));
+    // Receiving it took all that one redraw may cost.
+    Submit(CreateSurface(other_client_, id, kPageSize), TilesOf(kPageSize, 17001, kHostileColor),
+           /*skip=*/0, /*arrival_cost=*/kCapacity * SurfaceAggregator::kRedrawLimitFrames);
     placed.push_back({id, gfx::Rect(kPageSize), /*merge=*/true});
   }
   for (int frame_number = 0; frame_number < 2; ++frame_number) {
     SCOPED_TRACE(frame_number);
-    // Receiving each frame took all that one redraw may cost.
-    for (Surface* surface : surfaces) {
-      Submit(surface, TilesOf(kPageSize, 17001, kHostileColor), /*skip=*/0,
-             /*arrival_cost=*/kCapacity * SurfaceAggregator::kRedrawLimitFrames);
-    }
     Submit(browser_, Embedding(kBrowserSize, placed, /*own_quads=*/10));
     const AggregatedFrame frame = Aggregate(browser_id_);
     EXPECT_EQ(CountSolidQuads(frame, kHostileColor), 0);
@@ -1807,23 +1803,6 @@ TEST_F(SurfaceAggregatorClientBudgetTest, EveryDrawOfASurfaceIsPaidByTheClientDr
     EXPECT_TRUE(embedder_held);
     EXPECT_EQ(owner_held, !c.by_another_client);
   }
-}
-
-// A frame is received once: what receiving it cost is charged in the aggregation that first
-// meets it, not again in each one that shows it after, so a client that sent one dear frame is
-// held until that is paid and then drawn in every frame.
-TEST_F(SurfaceAggregatorClientBudgetTest, AFrameIsChargedWhatItsArrivalCostOnce) {
-  const SurfaceId page = MakeId(FrameSinkId(5, 1));
-  Submit(CreateSurface(other_client_, page, kSmallPage), TilesFrame(100, kHostileColor),
-         /*skip=*/0, /*arrival_cost=*/4 * kSmallBudget);
-  Submit(browser_, EmbeddingFrame({page}));
-  std::vector<bool> held;
-  for (int frame_number = 0; frame_number < 100; ++frame_number) {
-    ExpectWhole(Aggregate(browser_id_));
-    held.push_back(KeptOf(page) == KeptDrawing::kHold);
-  }
-  EXPECT_TRUE(held[1]);
-  EXPECT_THAT(std::vector<bool>(held.end() - 10, held.end()), testing::Each(false));
 }
 
 // Beyond its share, a client whose frame does not change is drawn once and then shown as kept:
