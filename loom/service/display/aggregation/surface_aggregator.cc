@@ -180,7 +180,9 @@ void SurfaceAggregator::SetFullDamageForSurface(const SurfaceId& surface_id) {
 
 void SurfaceAggregator::SetDisplayColorSpaces(
     const gfx::DisplayColorSpaces& display_color_spaces) {
+  if (display_color_spaces == display_color_spaces_) return;
   display_color_spaces_ = display_color_spaces;
+  color_spaces_changed_at_ = aggregations_planned_;
 }
 
 void SurfaceAggregator::SetMaxRenderTargetSize(int max_size) { max_render_target_size_ = max_size; }

@@ -549,6 +549,9 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   bool output_is_secure_ = false;
   bool take_copy_requests_ = true;
   gfx::DisplayColorSpaces display_color_spaces_;
+  // The last aggregation before the display's colour spaces changed: a drawing kept then is
+  // in the spaces before.
+  uint64_t color_spaces_changed_at_ = 0;
   int max_render_target_size_ = 0;
   std::optional<int64_t> capacity_override_;
   base::TimeDelta frame_interval_ = BeginFrameArgs::DefaultInterval();

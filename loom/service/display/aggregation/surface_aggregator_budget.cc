@@ -460,8 +460,9 @@ bool SurfaceAggregator::ShowsKeptDrawingUnchanged(const PlanNode& planned) const
   const Surface& surface = *frame.surface();
   // What it draws of other surfaces may have changed; a copy reads a drawing made for it.
   return planned.edge_count == 0 && frame.keeps_drawing_of_frame() &&
-         frame.drawn_ahead_ids().empty() && !surface.HasCopyOutputRequests() &&
-         !surface.HasSurfaceAnimationDamage() && KeepsDrawing(frame);
+         frame.kept_drawn_at() > color_spaces_changed_at_ && frame.drawn_ahead_ids().empty() &&
+         !surface.HasCopyOutputRequests() && !surface.HasSurfaceAnimationDamage() &&
+         KeepsDrawing(frame);
 }
 
 ResolvedFrameData* SurfaceAggregator::KeptPredecessor(const ResolvedFrameData& frame) {

@@ -1806,23 +1806,37 @@ TEST_F(SurfaceAggregatorClientBudgetTest, EveryDrawOfASurfaceIsPaidByTheClientDr
 }
 
 // Beyond its share, a client whose frame does not change is drawn once and then shown as kept:
-// drawing it again would show the same. A new frame is drawn again once paid for.
+// drawing it again would show the same. A new frame, or new colour spaces of the display, are
+// drawn again once paid for.
 TEST_F(SurfaceAggregatorClientBudgetTest, AnUnchangedFrameBeyondItsShareIsDrawnOnce) {
   const SurfaceId page = Show(FrameSinkId(5, 1), TilesFrame(600, kHostileColor));
   Submit(browser_, EmbeddingFrame({page}));
-  int drawn = 0;
-  for (int frame_number = 0; frame_number < 24; ++frame_number) {
-    ExpectWhole(Aggregate(browser_id_));
-    drawn += KeptOf(page) == KeptDrawing::kRedraw;
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a new frame",
+       [&] { Submit(manager_.GetSurfaceForId(page), TilesFrame(600, kHostileColor)); }},
+      {"the display's colour spaces",
+       [&] {
+         aggregator_.SetDisplayColorSpaces(
+             gfx::DisplayColorSpaces(gfx::ColorSpace::CreateHDR10(), gfx::BufferFormat::RGBA_8888));
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    int drawn = 0;
+    for (int frame_number = 0; frame_number < 24; ++frame_number) {
+      ExpectWhole(Aggregate(browser_id_));
+      drawn += KeptOf(page) == KeptDrawing::kRedraw;
+    }
+    EXPECT_LE(drawn, 1);
+    EXPECT_NE(KeptOf(page), KeptDrawing::kNone);
+    change();
+    int waited = 0;
+    while (KeptOf(page) != KeptDrawing::kRedraw && waited < 24) {
+      ExpectWhole(Aggregate(browser_id_));
+      ++waited;
+    }
+    EXPECT_LT(waited, 24);
   }
-  EXPECT_EQ(drawn, 1);
-  Submit(manager_.GetSurfaceForId(page), TilesFrame(600, kHostileColor));
-  int waited = 0;
-  while (KeptOf(page) != KeptDrawing::kRedraw && waited < 24) {
-    ExpectWhole(Aggregate(browser_id_));
-    ++waited;
-  }
-  EXPECT_LT(waited, 24);
 }
 
 // With no frame changed, the shares follow the capacity: a client held while its page costs
