@@ -215,11 +215,14 @@ class Scene {
     aggregator_.OverrideCostCapacityForTesting(int64_t{1} << 40);
   }
 
-  // Submits every client's frame `frame_number` and aggregates them.
-  AggregatedFrame Aggregate(int frame_number) {
+  // Submits every client's frame `frame_number`, the greedy one's only if it `greedy_sends`, and
+  // aggregates them.
+  AggregatedFrame Aggregate(int frame_number, bool greedy_sends = true) {
     Submit(good_, GoodFrame(frame_number));
-    greedy_frame_of_index_[next_frame_index_] = frame_number;
-    Submit(greedy_, greedy_frame_(frame_number));
+    if (greedy_sends) {
+      greedy_frame_of_index_[next_frame_index_] = frame_number;
+      Submit(greedy_, greedy_frame_(frame_number));
+    }
     Submit(browser_, BrowserFrame());
     return aggregator_.Aggregate(browser_id_, base::TimeTicks::Now(), gfx::OVERLAY_TRANSFORM_NONE,
                                  gfx::Rect(), /*display_trace_id=*/1);
@@ -435,9 +438,37 @@ AggregatedRenderPassList CopyOf(const AggregatedRenderPassList& passes) {
 
 class KeptDrawingOutputsTest : public GLRendererGLTest {
  protected:
+  // Draws `frame` on every output: each shows the good client's `frame_number` and the greedy
+  // client's `greedy_drawn` as `look`, and all show the same.
+  void DrawsTheSameOnEveryOutput(const AggregatedFrame& frame, SoftwareRendererRig& software,
+                                 SkiaDisplayRig& skia, const Look& look, int frame_number,
+                                 int greedy_drawn);
   void ShowsWhatItShowsDrawnWhole(CompositorFrame (*greedy_frame)(int),
                                   const std::function<void(const AggregatedFrame&)>& look);
 };
+
+void KeptDrawingOutputsTest::DrawsTheSameOnEveryOutput(const AggregatedFrame& frame,
+                                                       SoftwareRendererRig& software,
+                                                       SkiaDisplayRig& skia, const Look& look,
+                                                       int frame_number, int greedy_drawn) {
+  AggregatedRenderPassList software_passes = CopyOf(frame.render_passes);
+  software.DrawAndSwap(&software_passes, kDisplaySize);
+  const Pixels by_software = FromBitmap("software", software.output().ReadPixels());
+  AggregatedRenderPassList skia_passes = CopyOf(frame.render_passes);
+  const Pixels by_skia = FromBitmap("Skia", skia.DrawAndRead(&skia_passes, kDisplaySize));
+  AggregatedRenderPassList gl_passes = CopyOf(frame.render_passes);
+  DrawPasses(&gl_passes, kDisplaySize);
+  renderer_->SwapBuffers({});
+  EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+  const Pixels by_gl = FromRGBA("GL", OutputPixels(kDisplaySize));
+  for (const Pixels* pixels : {&by_software, &by_skia, &by_gl})
+    EXPECT_TRUE(ShowsFrames(*pixels, look, frame_number, greedy_drawn));
+  // Flat colours and the inside of a blur of one colour leave no rounding to differ in but the
+  // blending's.
+  const int tolerance = Tolerance(look);
+  EXPECT_EQ(CountDifferences(by_skia, by_software, tolerance), 0);
+  EXPECT_EQ(CountDifferences(by_gl, by_software, tolerance), 0);
+}
 
 // Whether every renderer holds the pass's drawing.
 bool AllKeep(const DirectRenderer* a, const DirectRenderer* b, const DirectRenderer* c,
@@ -498,29 +529,45 @@ TEST_P(KeptDrawingOutputsTest, AClientBeyondItsShareIsShownWholeInEveryFrameOfEv
       holds += kept == KeptDrawing::kHold;
       redraws += kept == KeptDrawing::kRedraw;
 
-      AggregatedRenderPassList software_passes = CopyOf(frame.render_passes);
-      software.DrawAndSwap(&software_passes, kDisplaySize);
-      const Pixels by_software = FromBitmap("software", software.output().ReadPixels());
-      AggregatedRenderPassList skia_passes = CopyOf(frame.render_passes);
-      const Pixels by_skia = FromBitmap("Skia", skia.DrawAndRead(&skia_passes, kDisplaySize));
-      AggregatedRenderPassList gl_passes = CopyOf(frame.render_passes);
-      DrawPasses(&gl_passes, kDisplaySize);
-      renderer_->SwapBuffers({});
-      EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
-      const Pixels by_gl = FromRGBA("GL", OutputPixels(kDisplaySize));
-
-      for (const Pixels* pixels : {&by_software, &by_skia, &by_gl})
-        EXPECT_TRUE(ShowsFrames(*pixels, look, frame_number, greedy_drawn));
-      // Flat colours and the inside of a blur of one colour leave no rounding to differ in but
-      // the blending's.
-      const int tolerance = Tolerance(look);
-      EXPECT_EQ(CountDifferences(by_skia, by_software, tolerance), 0);
-      EXPECT_EQ(CountDifferences(by_gl, by_software, tolerance), 0);
+      DrawsTheSameOnEveryOutput(frame, software, skia, look, frame_number, greedy_drawn);
     }
     // The greedy client was held, and drawn again after a hold, several times each.
     EXPECT_GE(holds, 3);
     EXPECT_GE(redraws, 3);
   }
+}
+
+// A greedy client that stops sending frames is drawn once more, where its last frame waited,
+// and is then shown as kept on every output in every frame, not drawn again.
+TEST_P(KeptDrawingOutputsTest, AGreedyClientThatStopsIsShownAsKeptOnEveryOutput) {
+  const Look opaque{"opaque", 1.f, SkBlendMode::kSrcOver};
+  MakeRenderer();
+  SkiaDisplayRig skia;
+  ASSERT_TRUE(skia.made());
+  skia.UseOrigin(origin());
+  SoftwareRendererRig software;
+  Scene scene(/*merge_clients=*/false, opaque);
+  scene.SetKeptDrawingQuery(base::BindRepeating(
+      &AllKeep, base::Unretained(static_cast<const DirectRenderer*>(&software.renderer())),
+      base::Unretained(static_cast<const DirectRenderer*>(&skia.renderer())),
+      base::Unretained(static_cast<const DirectRenderer*>(renderer_.get()))));
+  constexpr int kLastGreedyFrame = 3;
+  int greedy_drawn = 0;
+  int draws_of_last = 0;
+  for (int frame_number = 0; frame_number < 2 * kFrames; ++frame_number) {
+    SCOPED_TRACE(testing::Message() << "frame " << frame_number);
+    const AggregatedFrame frame = scene.Aggregate(frame_number, frame_number <= kLastGreedyFrame);
+    if (frame_number == 0) {
+      ASSERT_NO_FATAL_FAILURE(scene.LimitGreedyClient());
+    }
+    const KeptDrawing kept = scene.KeptOf(/*greedy=*/true);
+    if (kept != KeptDrawing::kHold) greedy_drawn = scene.GreedyActive();
+    draws_of_last += kept == KeptDrawing::kRedraw && greedy_drawn == kLastGreedyFrame;
+
+    DrawsTheSameOnEveryOutput(frame, software, skia, opaque, frame_number, greedy_drawn);
+  }
+  EXPECT_EQ(greedy_drawn, kLastGreedyFrame);
+  EXPECT_EQ(draws_of_last, 1);
 }
 
 // Frames of a greedy client made by `greedy_frame`, drawn on every output with room for all and
