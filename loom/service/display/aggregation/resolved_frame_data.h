@@ -297,6 +297,7 @@ class ResolvedFrameData {
   // Some passes are drawn ahead and the root pass is still to be drawn over them: the
   // surface's active frame is held until it is.
   void ContinueDrawingAhead() { drawing_ahead_ = true; }
+  bool drawing_ahead() const { return drawing_ahead_; }
   // The root pass was drawn over the passes drawn ahead, which stay kept.
   void CompleteDrawingAhead() {
     drawn_ahead_losses_ = 0;

@@ -640,6 +640,8 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
     int64_t redrawn = 0;
     // Its redraw is spread: passes drawn ahead now, or its root pass over them.
     bool spread = false;
+    // What it draws now goes on with a drawing spread over the frames before.
+    bool continues_drawing = false;
     // What the passes drawn ahead of its root pass keep.
     int64_t ahead_area = 0;
     // How often it is drawn as the plan cuts it; saturates.

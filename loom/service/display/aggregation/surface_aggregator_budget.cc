@@ -43,10 +43,21 @@ int64_t SurfaceAggregator::InstanceCost(const ResolvedFrameData& frame, int64_t 
 }
 
 void SurfaceAggregator::ReportDrawTimes(std::span<const ClientDrawTime> times) {
-  // The times are of the frame the last plan made.
+  // The times are of the frame the last plan made. A client held, or going on with a drawing
+  // spread over frames, adds to its drawing before: the parts of a drawing are one drawing.
   held_clients_scratch_.clear();
   for (const auto& [client, budget] : client_budgets_) {
     if (budget.held) held_clients_scratch_.push_back(client);
+  }
+  const size_t held = held_clients_scratch_.size();
+  for (const PlanNode& planned : plan_nodes_) {
+    if (planned.continues_drawing) held_clients_scratch_.push_back(planned.client);
+  }
+  if (held_clients_scratch_.size() > held) {
+    std::sort(held_clients_scratch_.begin(), held_clients_scratch_.end());
+    held_clients_scratch_.erase(
+        std::unique(held_clients_scratch_.begin(), held_clients_scratch_.end()),
+        held_clients_scratch_.end());
   }
   time_scales_.Report(times, held_clients_scratch_);
 }
@@ -514,6 +525,7 @@ void SurfaceAggregator::WalkDraws() {
       frame.ApplyCostBudget(std::max<int64_t>(limit - owner_budget->spent, 0));
       if (frame.over_budget() && !planned.held) TraceRedrawLimit(owner);
       each = unchanged ? 0 : InstanceCost(frame, frame.drawn_cost());
+      planned.continues_drawing = frame.drawing_ahead();
       if (planned.held) {
         if (!planned.shown_instead) KeepDrawnAhead(planned);
       } else if (SpreadsRedraw(planned, *owner_budget)) {

@@ -448,6 +448,53 @@ TEST_F(SurfaceAggregatorBudgetTest, AClientIsChargedTheTimeItsDrawingTakes) {
   }
 }
 
+// The parts of a drawing spread over frames are one drawing to the time the display measures:
+// parts each too short to tell a slow client by add up to drawings that are.
+TEST_F(SurfaceAggregatorBudgetTest, ThePartsOfASpreadDrawingAreMeasuredAsOne) {
+  const auto hostile_frame = [] {
+    CompositorFrame frame = MakeFrame();
+    CompositorRenderPass* root = AddPass(frame, 1, gfx::Rect(kPageSize), gfx::Rect(kPageSize));
+    AddState(root, gfx::Rect(kPageSize));
+    for (int i = 0; i < 6000; ++i)
+      AddSolidQuad(root, gfx::Rect(i % 90 * 10, 0, 10, 10), kHostileColor);
+    return frame;
+  };
+  KeepPassesAsARenderer();
+  aggregator_.OverrideCostCapacityForTesting(int64_t{1} << 40);
+  int good_quads = 0;
+  Submit(good_, GoodFrame(&good_quads));
+  Submit(hostile_, hostile_frame());
+  Submit(browser_, BrowserFrame(/*merge_clients=*/false));
+  RendererDrew(Aggregate(browser_id_));
+  const int64_t good_demand = aggregator_.GetLatestFrameData(good_id_)->demand();
+  aggregator_.OverrideCostCapacityForTesting(2 * good_demand);
+  // Each part as the renderer tells it: well under the time that marks one drawing as slow, at
+  // twice the rate the display tolerates.
+  constexpr int64_t kPartPriced = 500'000;
+  const auto part_nanoseconds = static_cast<int64_t>(
+      2 * ClientTimeScales::kToleratedNanosecondsPerUnit * static_cast<double>(kPartPriced));
+  ASSERT_LT(part_nanoseconds, ClientTimeScales::kAllowedNanosecondsPerDrawing);
+  int parts = 0;
+  for (int frame_number = 0; frame_number < 80; ++frame_number) {
+    Submit(good_, GoodFrame(&good_quads));
+    if (!hostile_->HasPendingFrame() && !hostile_->is_active_frame_held())
+      Submit(hostile_, hostile_frame());
+    hostile_->ActivateIfDue();
+    const AggregatedFrame frame = Aggregate(browser_id_);
+    RendererDrew(frame);
+    std::vector<ClientDrawTime> times = {{std::nullopt, 1'000'000, 1'000'000},
+                                         {kChildSink.client_id(), good_demand, good_demand}};
+    if (CountSolidQuads(frame, kHostileColor) > 0) {
+      times.push_back({kOtherSink.client_id(), part_nanoseconds, kPartPriced});
+      ++parts;
+    }
+    aggregator_.ReportDrawTimes(times);
+  }
+  EXPECT_GE(parts, 16);
+  // Told apart, the parts would show only the rate: twice its price.
+  EXPECT_GT(aggregator_.time_scales().ScaleOf(kOtherSink.client_id()), 3 * ClientTimeScales::kOne);
+}
+
 struct OutputWeights {
   const char* output;
   const client_frame_cost::Weights* weights;
