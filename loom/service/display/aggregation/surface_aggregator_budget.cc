@@ -505,9 +505,8 @@ void SurfaceAggregator::WalkDraws() {
       // Beyond its share and its frame unchanged since its drawing was kept, it is shown so,
       // held or not: drawing it again would show the same.
       const bool unchanged =
-          !planned.held &&
-          time_scales_.Charge(owner, planned.uncut_each) > owner_budget->claim.share &&
-          ShowsKeptDrawingUnchanged(planned);
+          !planned.held && ShowsKeptDrawingUnchanged(planned) &&
+          time_scales_.Charge(owner, planned.uncut_each) > owner_budget->claim.share;
       planned.held |= unchanged;
       // A held client's new surface shows the drawing kept of the surface it took over from:
       // moving to a new surface every frame buys no drawing.

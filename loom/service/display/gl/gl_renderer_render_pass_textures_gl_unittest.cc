@@ -101,6 +101,36 @@ TEST_P(GLRendererRenderPassTexturesGLTest, TinyPassesBeyondAFixedNumberGetNoText
   }
 }
 
+// A client's tiny passes chained inside a larger pass of its own take all its backings; the
+// larger pass, refused, draws nowhere, and neither do the passes only it shows.
+TEST_P(GLRendererRenderPassTexturesGLTest, PassesOnlyARefusedPassShowsAreNotDrawn) {
+  constexpr uint64_t kInner = DirectRenderer::kMostPassBackingsPerClient;
+  constexpr uint64_t kOuter = kInner + 2;
+  AggregatedRenderPassList passes;
+  for (uint64_t id = 2; id < kOuter; ++id) {
+    AggregatedRenderPass* pass = AddRenderPass(&passes, id, gfx::Rect(2, 2), gfx::Rect(2, 2));
+    if (id > 2) AddRenderPassQuad(pass, gfx::Rect(2, 2), id - 1);
+    AddSolidQuad(pass, gfx::Rect(2, 2));
+  }
+  AggregatedRenderPass* outer = AddRenderPass(&passes, kOuter, gfx::Rect(8, 8), gfx::Rect(8, 8));
+  AddRenderPassQuad(outer, gfx::Rect(2, 2), kOuter - 1);
+  AddSolidQuad(outer, gfx::Rect(8, 8));
+  AggregatedRenderPass* root =
+      AddRenderPass(&passes, 1, gfx::Rect(kTexturesOutput), gfx::Rect(kTexturesOutput));
+  AddRenderPassQuad(root, gfx::Rect(8, 8), kOuter);
+  AddSolidQuad(root, gfx::Rect(8, 8, 8, 8), {}, SK_ColorGREEN);
+  DrawPasses(&passes, kTexturesOutput);
+  for (uint64_t id = 2; id <= kOuter; ++id) {
+    EXPECT_FALSE(
+        renderer_->render_pass_texture_for_testing(AggregatedRenderPassId::FromUnsafeValue(id)))
+        << id;
+  }
+  // The refused pass shows nothing over the cleared root.
+  EXPECT_EQ(OutputPixel(2, 2), (RGBA{0, 0, 0, 0}));
+  EXPECT_EQ(OutputPixel(12, 12), (RGBA{0, 0xFF, 0, 0xFF}));
+  EXPECT_EQ(gl()->GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_P(GLRendererRenderPassTexturesGLTest, BackingsAreKeptWhileLargeEnoughAndWithTheirMipmaps) {
   struct Case {
     const char* name;
