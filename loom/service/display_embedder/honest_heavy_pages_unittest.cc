@@ -52,8 +52,6 @@ namespace {
 constexpr gfx::Size k1080p(1920, 1080);
 constexpr gfx::Size k4K(3840, 2160);
 constexpr SkColor kBrowserColor = SkColorSetRGB(0x30, 0x30, 0x30);
-// Frames in which a client's first drawing, spread over them, may still be in progress.
-constexpr int kFirstDrawingFrames = 8;
 
 // Colours of a client's frame `frame`, far enough apart that one frame's is never taken for
 // another's.
@@ -127,9 +125,6 @@ struct Row {
   };
   // Clients whose frames look alike whatever their number.
   std::function<bool(int client)> looks_alike = [](int) { return false; };
-  // Clients beside the honest ones that ask more than the display has: their first drawings
-  // may take any number of frames.
-  std::function<bool(int client)> greedy = [](int) { return false; };
   // How far the Skia and GL outputs' channels may stray from the software output's.
   int tolerance = 0;
   int frames = 3;
@@ -278,17 +273,13 @@ class Scene {
   }
 
   // Whether each client's page is in the frame whole, or held as it was last drawn.
-  // A client's first drawing may be spread over kFirstDrawingFrames, its cell meanwhile
-  // showing the embedder's default colour.
-  testing::AssertionResult Whole(const AggregatedFrame& aggregated, int frame) {
+  testing::AssertionResult Whole(const AggregatedFrame& aggregated) {
     for (size_t client = 0; client < clients_.size(); ++client) {
       const SurfaceId& id = clients_[client].id;
       const ResolvedFrameData* data = aggregator_.GetLatestFrameData(id);
       if (!data) return testing::AssertionFailure() << "client " << client << " has no frame";
       if (shown_[client] < 0) {
-        if (frame + 1 < kFirstDrawingFrames || row_.greedy(static_cast<int>(client))) continue;
-        return testing::AssertionFailure()
-               << "client " << client << " was not drawn in " << kFirstDrawingFrames << " frames";
+        return testing::AssertionFailure() << "client " << client << " was never drawn";
       }
       // Held, a frame is priced only as far as its share reaches, and shown as last drawn.
       if (aggregator_.ShowedKeptDrawingOf(id)) continue;
@@ -382,13 +373,6 @@ class Scene {
     int quads = 0;
     for (const ResolvedPassData& resolved : data.resolved_passes()) {
       for (const auto& pass : frame.render_passes) {
-        // The root pass's quads drawn ahead in parts: those before the last are kept.
-        if (resolved.is_root() && pass->id == data.root_ahead_id() &&
-            pass->continues_kept_drawing) {
-          quads +=
-              static_cast<int>(resolved.render_pass().quad_list.size() - pass->quad_list.size());
-          continue;
-        }
         if ((pass->id != resolved.remapped_id() && pass->id != resolved.filtered_id()) ||
             !pass->quad_list.empty() || !pass->cache_render_pass ||
             pass->has_damage_from_contributing_content) {
@@ -426,17 +410,14 @@ testing::AssertionResult ShowsFrames(const Row& row, const std::vector<SkColor>&
                                      const std::vector<int>& shown) {
   for (size_t client = 0; client < row.cells.size(); ++client) {
     const gfx::Rect& cell = row.cells[client];
-    // Not drawn yet, the cell shows the embedding quad's default colour.
-    const bool drawn = shown[client] >= 0;
-    for (const Probe& probe : row.probes(static_cast<int>(client), std::max(shown[client], 0))) {
+    for (const Probe& probe : row.probes(static_cast<int>(client), shown[client])) {
       const gfx::Point at(cell.x() + probe.point.x(), cell.y() + probe.point.y());
       const SkColor found = pixels[static_cast<size_t>(at.y()) * row.display.width() + at.x()];
-      const SkColor expected = drawn ? probe.color : SK_ColorWHITE;
       // Filtered colours round either way.
-      if (!ChannelsNear(found, expected, 2)) {
+      if (!ChannelsNear(found, probe.color, 2)) {
         return testing::AssertionFailure()
                << "client " << client << " at (" << at.x() << ", " << at.y() << ") shows "
-               << Hex(found) << ", its frame " << shown[client] << " " << Hex(expected);
+               << Hex(found) << ", its frame " << shown[client] << " " << Hex(probe.color);
       }
     }
   }
@@ -652,7 +633,6 @@ Row BesideGreedyRow() {
   for (int client = 0; client < 3; ++client)
     row.cells.emplace_back(1000 + 120 * client, 80, 100, 100);
   row.looks_alike = [](int client) { return client > 0; };
-  row.greedy = row.looks_alike;
   const gfx::Rect shown(10, 10, 80, 80);
   row.page = [=](const PageInput& in) {
     CompositorFrame frame = NewFrame();
@@ -689,8 +669,7 @@ Row BesideGreedyRow() {
     return std::vector<Probe>{{gfx::Point(5, 5), PageColor(0, frame)},
                               {gfx::Point(955, 995), PageColor(0, frame)}};
   };
-  // At 144 Hz the page costs several shares: its first drawing takes as many frames.
-  row.frames = 10;
+  row.frames = 4;
   return row;
 }
 
@@ -772,7 +751,7 @@ class HonestHeavyPagesTest : public GLRendererGLTest {
       for (size_t o = 0; o < 3; ++o) {
         SCOPED_TRACE(outputs[o]->name());
         AggregatedFrame aggregated = scenes[o]->Aggregate(frame);
-        EXPECT_TRUE(scenes[o]->Whole(aggregated, frame));
+        EXPECT_TRUE(scenes[o]->Whole(aggregated));
         const std::vector<SkColor> pixels =
             outputs[o]->Draw(&aggregated.render_passes, row.display);
         const std::vector<int> shown = scenes[o]->shown();
@@ -782,7 +761,7 @@ class HonestHeavyPagesTest : public GLRendererGLTest {
         }
         std::vector<int> look = shown;
         for (size_t client = 0; client < look.size(); ++client) {
-          if (row.looks_alike(static_cast<int>(client)) && look[client] >= 0) look[client] = 0;
+          if (row.looks_alike(static_cast<int>(client))) look[client] = 0;
         }
         if (o == 0) {
           software_looks[look] = pixels;

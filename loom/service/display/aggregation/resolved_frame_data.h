@@ -354,10 +354,6 @@ class ResolvedFrameData {
   // The last aggregation that planned the surface held it: what the display shows of it is
   // older than the client's damage tells.
   bool was_held() const { return previous_kept_drawing_ == KeptDrawing::kHold; }
-  // A drawing of the surface was shown. Until one is, the display shows the surface as it shows
-  // one with no frame yet.
-  bool shown() const { return shown_; }
-  void NoteShown() { shown_ = true; }
 
   const SurfaceId& surface_id() const { return surface_id_; }
   Surface* surface() const { return surface_; }
@@ -462,7 +458,6 @@ class ResolvedFrameData {
   uint64_t kept_drawn_at_ = 0;
   uint64_t kept_frame_index_ = 0;
   bool kept_drawing_outdated_ = false;
-  bool shown_ = false;
   std::vector<AggregatedRenderPassId> drawn_ahead_ids_;
   std::vector<AggregatedRenderPassId> drawn_ahead_scratch_;
   // How the passes drawn ahead with their filters applied ahead were filtered, in id order: a

@@ -277,9 +277,6 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   void CarryCredits(bool claimed_only);
   // Whether the surface has a drawing kept that a held frame can show again.
   bool KeepsDrawing(const ResolvedFrameData& frame) const;
-  // Nothing of the surface, nor of one it took over from, was shown yet: its first drawing may
-  // be spread, the surface shown meanwhile as one with no frame.
-  static bool ShowsNothingBefore(const ResolvedFrameData& frame);
   // The record of the surface `frame`'s took over from, when it has a drawing kept; marked
   // used.
   ResolvedFrameData* KeptPredecessor(const ResolvedFrameData& frame);
@@ -308,8 +305,7 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // The redraws spread over frames (surface_aggregator_spread.cc). A surface shown from its
   // kept drawing whose new frame costs more than its client's share is drawn pass by pass,
   // each pass into a texture the renderer keeps, and its root pass last: the other clients'
-  // frames wait for one share or one pass of it, not for the whole. So is a first drawing, of a
-  // surface that shows nothing before it.
+  // frames wait for one share or one pass of it, not for the whole.
   bool SpreadsRedraw(const PlanNode& planned, const ClientBudget& budget) const;
   // Drawing what is priced `cost` takes no more of the client's time than `allowance`.
   bool FitsAllowance(const PlanNode& planned, int64_t cost, int64_t allowance) const;
@@ -363,11 +359,6 @@ class SurfaceAggregator : public SurfaceAggregatorBase {
   // The frame is held and the renderer holds its drawing: its passes need no content.
   bool ShowsKeptDrawingOnly(const ResolvedFrameData& frame) const {
     return frame.kept_drawing() == KeptDrawing::kHold && !kept_drawing_query_.is_null();
-  }
-  // Held in the middle of its first drawing: only the passes drawn ahead go in, and the
-  // surface shows as one with no frame.
-  bool ShowsNothingYet(const ResolvedFrameData& frame) const {
-    return ShowsKeptDrawingOnly(frame) && !frame.shown();
   }
   // Gives back the resources of the surfaces that held them after the last aggregation and
   // no longer do.

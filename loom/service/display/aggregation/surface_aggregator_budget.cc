@@ -466,12 +466,6 @@ bool SurfaceAggregator::KeepsDrawing(const ResolvedFrameData& frame) const {
           kept_drawing_query_.Run(frame.GetRootRenderPassData().remapped_id()));
 }
 
-bool SurfaceAggregator::ShowsNothingBefore(const ResolvedFrameData& frame) {
-  // A surface it took over from was shown, and its embedder may show it until this one is drawn.
-  const SurfaceId& previous = frame.surface()->previous_frame_surface_id();
-  return !frame.shown() && (!previous.is_valid() || previous == frame.surface_id());
-}
-
 bool SurfaceAggregator::ShowsKeptDrawingUnchanged(const PlanNode& planned) const {
   const ResolvedFrameData& frame = *planned.frame;
   const Surface& surface = *frame.surface();
@@ -615,7 +609,6 @@ void SurfaceAggregator::SettleCredits() {
       kept_drawing = BudgetOf(planned).kept_drawing;
     }
     planned.frame->SetKeptDrawing(kept_drawing, aggregations_planned_);
-    if (!planned.held && planned.instances > 0) planned.frame->NoteShown();
   }
   BoundKeptDrawings();
   for (const PlanNode& planned : plan_nodes_) {
@@ -637,8 +630,7 @@ void SurfaceAggregator::BoundKeptDrawings() {
   for (uint32_t node = 0; node < plan_nodes_.size(); ++node) {
     const PlanNode& planned = plan_nodes_[node];
     const ResolvedFrameData& kept = planned.shown_instead ? *planned.shown_instead : *planned.frame;
-    // In the middle of a first drawing, only its passes drawn ahead are kept.
-    if (!kept.has_kept_drawing() || !kept.shown()) continue;
+    if (!kept.has_kept_drawing()) continue;
     int rank = 0;
     if (planned.held) {
       rank = 1;

@@ -1081,9 +1081,6 @@ TEST_F(SurfaceAggregatorBudgetTest, AHeldSurfaceWhoseDrawingIsKeptGoesInEmpty) {
   int good_quads = 0;
   Submit(good_, GoodFrame(&good_quads));
   Submit(browser_, BrowserFrame(/*merge_clients=*/false));
-  // Shown before, the surface has no first drawing to spread.
-  Submit(hostile_, ManyPassesFrame(1));
-  (void)Aggregate(browser_id_);
   const auto aggregate = [&] {
     Submit(hostile_, ManyPassesFrame(300));
     AggregatedFrame frame = Aggregate(browser_id_);
@@ -1168,7 +1165,6 @@ TEST_F(SurfaceAggregatorBudgetTest, AHeavyRedrawIsSpreadOverFramesPassByPass) {
     int completed = 0;
     int most_drawn = 0;
     int held_back = 0;
-    int unshown = 0;
     for (int frame_number = 0; frame_number < 60; ++frame_number) {
       Submit(good_, GoodFrame(&good_quads));
       // While its drawing is unfinished, the frame it draws stays: the new one waits.
@@ -1201,25 +1197,17 @@ TEST_F(SurfaceAggregatorBudgetTest, AHeavyRedrawIsSpreadOverFramesPassByPass) {
         EXPECT_FALSE(pass->has_damage_from_contributing_content);
         EXPECT_TRUE(kept_by_renderer_.contains(pass->id));
       }
-      most_drawn = std::max(most_drawn, drawn);
-      RendererDrew(frame);
-      // Its first drawing is spread too: until that is complete, the surface shows as one with
-      // no frame yet, in the default colour of the quad embedding it.
       const AggregatedRenderPass* root = RootPassOf(frame, hostile_id_);
-      if (!root) {
-        EXPECT_EQ(completed, 0);
-        EXPECT_EQ(CountSolidQuads(frame, SK_ColorWHITE), 1);
-        ++unshown;
-        continue;
+      ASSERT_TRUE(root);
+      // The first frame draws it whole: it has no drawing kept yet.
+      if (frame_number > 0) {
+        most_drawn = std::max(most_drawn, drawn);
+        completed += !root->quad_list.empty();
       }
-      EXPECT_EQ(CountSolidQuads(frame, SK_ColorWHITE), 0);
-      completed += !root->quad_list.empty();
+      RendererDrew(frame);
     }
-    // A share's worth of the drawing a frame, however often its passes change, the first drawing
-    // included, which takes about as many frames as its cost is shares.
+    // A share's worth of the redraw a frame, however often its passes change.
     EXPECT_LE(most_drawn, kPasses / 3);
-    EXPECT_GE(unshown, 3);
-    EXPECT_LE(unshown, 12);
     if (passes_change) {
       // Each drawing finishes, of the frame it began with, in about as many frames as its
       // cost is shares.

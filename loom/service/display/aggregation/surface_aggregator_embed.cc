@@ -263,8 +263,6 @@ void SurfaceAggregator::EmitSurfaceContent(
     CopyQuadsToPass(resolved_frame, root_resolved_pass, dest_pass,
                     frame.metadata.device_scale_factor, combined_transform, merged_clip,
                     dest_root_target_clip_rect, surface, mask_filter_info);
-  } else if (ShowsNothingYet(resolved_frame)) {
-    EmitDefaultBackgroundColorQuad(quad, target_transform, clip_rect, dest_pass, mask_filter_info);
   } else {
     dest_pass->NoteQuadOwner(surface_aggregator_util::ClientOfPass(surface_id, root_surface_id_));
     EmitRootPassQuad(root_resolved_pass, quad, scaled_quad_to_target, x_scale, y_scale,
@@ -329,11 +327,6 @@ void SurfaceAggregator::CopyPass(ResolvedPassData& resolved_pass,
   if (resolved_pass.aggregation().root_drawn_ahead != DrawnAhead::kNo) {
     AppendRootDrawnAhead(resolved_pass, resolved_frame, transform_to_root_target, client_id,
                          dest_root_target_clip_rect);
-  }
-  // Not shown before its first drawing is complete.
-  if (resolved_pass.is_root() && ShowsNothingYet(resolved_frame)) {
-    resolved_pass.aggregation().copied = true;
-    return;
   }
   // Only its filtered pixels were kept, and are shown.
   if (drawn_ahead == DrawnAhead::kBefore && filtered_ahead) {

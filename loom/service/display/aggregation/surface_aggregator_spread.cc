@@ -12,9 +12,7 @@
 // costs more than a share is drawn a share's worth of quads a frame, back to front, each run over
 // what its texture kept of the runs before; the root pass's quads go into a texture of their own,
 // which the root pass shows once they are all drawn. So the other clients wait for one share or
-// one quad of it, never for a whole pass. A first drawing, with no kept drawing to show, is
-// spread alike where other clients share the display: until it is complete the surface is shown
-// as one whose first frame has not come yet.
+// one quad of it, never for a whole pass.
 
 #include <algorithm>
 #include <optional>
@@ -157,13 +155,8 @@ bool SurfaceAggregator::FitsAllowance(const PlanNode& planned, int64_t cost,
 
 bool SurfaceAggregator::SpreadsRedraw(const PlanNode& planned, const ClientBudget& budget) const {
   const ResolvedFrameData& frame = *planned.frame;
-  // Drawn ahead only where the renderer tells what it keeps, and over a drawing it keeps, or
-  // where nothing was shown yet and other clients would wait for the whole first drawing.
-  if (kept_drawing_query_.is_null() || planned.shown_instead ||
-      !(KeepsDrawing(frame) ||
-        (ShowsNothingBefore(frame) && budget.claim.share < cost_capacity_))) {
-    return false;
-  }
+  // Drawn ahead only where the renderer tells what it keeps, and over a drawing it keeps.
+  if (kept_drawing_query_.is_null() || planned.shown_instead || !KeepsDrawing(frame)) return false;
   // A copy reads its passes as one frame draws them.
   if (frame.surface()->HasCopyOutputRequests()) return false;
   if (time_scales_.Charge(planned.client, frame.drawn_cost()) <= budget.claim.share) return false;
