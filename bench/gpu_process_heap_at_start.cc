@@ -1,5 +1,5 @@
 // Linked into the benchmarks that draw as the display does in the GPU process: the heap is set
-// as the GPU service sets it when it starts, before any benchmark runs, so that no figure
+// as a GPU process sets it when it starts, before any benchmark runs, so that no figure
 // depends on which benchmarks ran before it.
 
 #include "loom/service/gl/gpu_process_heap.h"

@@ -13,7 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "consumer_browser.h"
+#include "consumer_gpu.h"
 #include "loom/service/frame_sinks/frame_sink_manager_impl.h"
+#include "loom/service/gl/gpu_process_heap.h"
 #include "loom/service/surfaces/surface.h"
 #include "loom/service/surfaces/surface_manager.h"
 #include "platform/base/bind.h"
@@ -24,8 +27,6 @@
 #include "platform/skia/sk_color.h"
 #include "platform/weft/receiver.h"
 #include "platform/weft/remote.h"
-#include "consumer_browser.h"
-#include "consumer_gpu.h"
 
 namespace {
 
@@ -103,6 +104,8 @@ bool DrewWithTheInstalledWebGPULibrary(consumer::ConsumerGpu* gpu) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Its display draws in this process, as in a GPU process.
+  loom::SetGpuProcessHeapThresholds();
   const bool dawn = argc == 2 && std::string_view(argv[1]) == "--dawn";
   // Outlives the browser, whose display draws on it.
   std::unique_ptr<consumer::ConsumerGpu> gpu;

@@ -40,8 +40,7 @@ void DemoGpu::InitializeOnMain(gpu::GrContextType skia_backend) {
   preferences.gr_context_type = skia_backend;
   service_ = std::make_unique<GpuServiceImpl>(
       gpu_info, nullptr, io_thread_.task_runner(), gpu::GpuFeatureInfo(), preferences, std::nullopt,
-      std::nullopt, gfx::GpuExtraInfo(), GpuServiceImpl::ExitCallback(),
-      GpuProcessHeap::kSetThresholds);
+      std::nullopt, gfx::GpuExtraInfo(), GpuServiceImpl::ExitCallback());
   host_ = std::make_unique<DemoGpuHost>();
   service_->InitializeWithHost(host_->BindNewPipe(), gpu::GpuProcessActivityFlags(), nullptr, nullptr,
                                nullptr, nullptr);

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "loom/service/gl/gpu_process_heap.h"
 #include "tools/demo/demo_args.h"
 #include "tools/demo/demo_png.h"
 #include "tools/demo/demo_run.h"
@@ -40,6 +41,8 @@ double Ms(base::TimeDelta delta) { return delta.InMillisecondsF(); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The example's GPU process draws in this one: its heap is set as a GPU process sets it.
+  loom::SetGpuProcessHeapThresholds();
   loom::demo::DemoCommand command;
   std::string refusal;
   if (!loom::demo::ParseDemoArguments(std::span<const char* const>(argv + 1, argc - 1), &command,

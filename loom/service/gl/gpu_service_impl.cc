@@ -42,7 +42,7 @@ GpuServiceImpl::GpuServiceImpl(
     const gpu::GpuFeatureInfo& gpu_feature_info, const gpu::GpuPreferences& gpu_preferences,
     const std::optional<gpu::GPUInfo>& gpu_info_for_hardware_gpu,
     const std::optional<gpu::GpuFeatureInfo>& gpu_feature_info_for_hardware_gpu,
-    const gfx::GpuExtraInfo& gpu_extra_info, ExitCallback exit_callback, GpuProcessHeap heap)
+    const gfx::GpuExtraInfo& gpu_extra_info, ExitCallback exit_callback)
     : main_runner_(base::ThreadTaskRunnerHandle::Get()),
       io_runner_(std::move(io_runner)),
       watchdog_(std::move(watchdog)),
@@ -56,7 +56,6 @@ GpuServiceImpl::GpuServiceImpl(
       gpu_memory_buffer_factory_(gpu::GpuMemoryBufferFactory::CreateNativeType()),
       exit_callback_(std::move(exit_callback)) {
   DCHECK(!io_runner_->BelongsToCurrentThread());
-  if (heap == GpuProcessHeap::kSetThresholds) SetGpuProcessHeapThresholds();
   if (gpu_preferences_.gr_context_type == gpu::GrContextType::kVulkan) InitializeVulkan();
   if (gpu_preferences_.gr_context_type == gpu::GrContextType::kDawn) InitializeDawn();
   weak_self_ = weak_factory_.GetWeakPtr();

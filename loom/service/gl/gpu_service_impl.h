@@ -13,7 +13,6 @@
 #include "loom/service/display/output/vulkan_in_process_context_provider.h"
 #include "loom/service/display_embedder/compositor_gpu_thread.h"
 #include "loom/service/gl/exit_code.h"
-#include "loom/service/gl/gpu_process_heap.h"
 #include "loom/service/service_export.h"
 #include "media/gpu/ipc/service/media_gpu_channel_manager.h"
 #include "platform/base/callback.h"
@@ -66,8 +65,7 @@ class LOOM_SERVICE_EXPORT GpuServiceImpl : public gpu::GpuChannelManagerDelegate
                  const gpu::GpuPreferences& gpu_preferences,
                  const std::optional<gpu::GPUInfo>& gpu_info_for_hardware_gpu,
                  const std::optional<gpu::GpuFeatureInfo>& gpu_feature_info_for_hardware_gpu,
-                 const gfx::GpuExtraInfo& gpu_extra_info, ExitCallback exit_callback,
-                 GpuProcessHeap heap = GpuProcessHeap::kSetThresholds);
+                 const gfx::GpuExtraInfo& gpu_extra_info, ExitCallback exit_callback);
   GpuServiceImpl(const GpuServiceImpl&) = delete;
   GpuServiceImpl& operator=(const GpuServiceImpl&) = delete;
   ~GpuServiceImpl() override;

@@ -16,6 +16,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "loom/service/gl/gpu_log_message_buffer.h"
+#include "loom/service/gl/gpu_process_heap.h"
 #include "platform/base/bind.h"
 #include "platform/base/logging.h"
 #include "platform/base/run_loop.h"
@@ -194,11 +195,11 @@ class GpuServiceImplTest : public testing::Test {
   }
 
   void MakeService(gpu::GPUInfo gpu_info, GpuServiceImpl::ExitCallback exit_callback,
-                   bool watchdog = false, GpuProcessHeap heap = GpuProcessHeap::kSetThresholds) {
+                   bool watchdog = false) {
     service_ = std::make_unique<GpuServiceImpl>(
         gpu_info, watchdog ? gpu::GpuWatchdogThread::Create(false, "GpuWatchdog") : nullptr,
         io_thread_.task_runner(), gpu::GpuFeatureInfo(), gpu::GpuPreferences(), std::nullopt,
-        std::nullopt, gfx::GpuExtraInfo(), std::move(exit_callback), heap);
+        std::nullopt, gfx::GpuExtraInfo(), std::move(exit_callback));
   }
 
   void InitializeWithHost(gpu::SyncPointManager* sync_point_manager = nullptr,
@@ -257,26 +258,19 @@ TEST_F(GpuServiceImplTest, TheHostHearsTheInitialisationThenTheKeptLogLinesThenT
                           "DisableGpuCompositing"));
 }
 
-// The heap thresholds hold for the whole process: the service sets both as it starts, unless its
-// embedder declines, and then asks nothing of the heap.
-TEST_F(GpuServiceImplTest, TheHeapThresholdsAreSetUnlessTheEmbedderDeclines) {
+// The heap thresholds hold for the whole process: the service leaves them to its embedder, whose
+// GPU process sets both with one call.
+TEST_F(GpuServiceImplTest, TheHeapThresholdsAreTheEmbeddersToSet) {
   using ::testing::_;
   using ::testing::Pair;
-  const struct {
-    GpuProcessHeap heap;
-    ::testing::Matcher<std::vector<std::pair<int, int>>> asked;
-  } kCases[] = {
-      {GpuProcessHeap::kSetThresholds,
-       ElementsAre(Pair(M_MMAP_THRESHOLD, _), Pair(M_TRIM_THRESHOLD, _))},
-      {GpuProcessHeap::kLeaveAsIs, ::testing::IsEmpty()},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(static_cast<int>(c.heap));
-    TakeHeapSettings();
-    MakeService(gpu::GPUInfo(), GpuServiceImpl::ExitCallback(), /*watchdog=*/false, c.heap);
-    EXPECT_THAT(TakeHeapSettings(), c.asked);
-    service_ = nullptr;
-  }
+  TakeHeapSettings();
+  MakeService(gpu::GPUInfo(), GpuServiceImpl::ExitCallback());
+  InitializeWithHost();
+  EXPECT_THAT(TakeHeapSettings(), ::testing::IsEmpty());
+  service_ = nullptr;
+  SetGpuProcessHeapThresholds();
+  EXPECT_THAT(TakeHeapSettings(),
+              ElementsAre(Pair(M_MMAP_THRESHOLD, _), Pair(M_TRIM_THRESHOLD, _)));
 }
 
 TEST_F(GpuServiceImplTest, WhatTheEmbedderDoesNotGiveTheServiceOwns) {
