@@ -8,6 +8,7 @@
 
 #include "loom/service/display/color/conversion_allowance.h"
 #include "loom/service/display/ink/delegated_ink_dispatcher.h"
+#include "loom/service/display/log_throttle.h"
 #include "loom/service/display/renderer/direct_renderer.h"
 #include "loom/service/display/renderer/filtered_pass_cache.h"
 #include "loom/service/display/resources/display_resource_provider_skia.h"
@@ -292,6 +293,8 @@ class SkiaRenderer : public DirectRenderer {
   base::circular_deque<OverlayLocks> release_fence_overlay_locks_;
   gfx::ColorConversionSkFilterCache color_filter_cache_;
   ConversionAllowance conversion_allowance_;
+  // An image a client's resource cannot be made into is told now and then, not for each quad.
+  LogThrottle image_failure_log_{base::Seconds(10)};
   // Whether a quad of the last frame drew with a stand-in for a conversion it was refused.
   bool drew_stand_ins_ = false;
   FilteredPassCache filtered_passes_;

@@ -100,9 +100,8 @@ SkiaRenderer::LockedImage SkiaRenderer::LockResourceImage(
   skia_output_surface_->MakePromiseSkImage(context);
   LockedImage locked{context->image().get(), context->paint_op_buffer(), context->clear_color(),
                      context};
-  if (!locked.image && !locked.paint_op_buffer) {
+  if (!locked.image && !locked.paint_op_buffer && image_failure_log_.Allow())
     LOG(ERROR) << "Failed to create the promise sk image or get paint ops.";
-  }
   return locked;
 }
 
@@ -146,7 +145,8 @@ SkiaRenderer::LockedYUV SkiaRenderer::LockYUVImage(const YUVVideoDrawQuad* quad,
   }
   locked.image = skia_output_surface_->MakePromiseSkImageFromYUV(
       locked.contexts, std::move(dst_color_space), config, locked.subsampling);
-  if (!locked.image) LOG(ERROR) << "Failed to create the promise sk yuva image.";
+  if (!locked.image && image_failure_log_.Allow())
+    LOG(ERROR) << "Failed to create the promise sk yuva image.";
   return locked;
 }
 

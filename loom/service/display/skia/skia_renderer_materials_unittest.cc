@@ -1,10 +1,12 @@
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/base/test/metrics/histogram_tester.h"
 #include "platform/base/test/scoped_feature_list.h"
+#include "platform/base/test/scoped_log_capture.h"
 #include "platform/cc/paint/display_item_list.h"
 #include "platform/cc/paint/paint_op_buffer.h"
 #include "platform/frame/quads/draw_quad_kinds.h"
@@ -61,6 +63,27 @@ TEST_F(SkiaRendererMaterialsTest, OpaqueTexturesShareABatchAndABackgroundIsBlend
   EXPECT_NEAR(SkColorGetR(got), 0x80, 2);
   EXPECT_EQ(SkColorGetG(got), 0u);
   EXPECT_NEAR(SkColorGetB(got), 0x7F, 2);
+}
+
+// A client can name resources the output cannot make images of on every quad of every frame:
+// the failure is told once a while, not once a quad.
+TEST_F(SkiaRendererMaterialsTest, AnImageThatCannotBeMadeIsNotLoggedForEveryQuad) {
+  CreateRenderer();
+  base::test::ScopedLogCapture logs;
+  for (int frame = 0; frame < 3; ++frame) {
+    AggregatedRenderPassList passes;
+    AggregatedRenderPass* root =
+        AddRenderPass(&passes, 1, gfx::Rect(100, 100), gfx::Rect(100, 100));
+    for (int i = 0; i < 20; ++i) {
+      const ResourceId missing = AddResource({.size = gfx::Size(10, 10)});
+      AddTestTextureQuad(root, gfx::Rect(i % 10 * 10, i / 10 * 10, 10, 10), missing);
+    }
+    Draw(&passes);
+  }
+  int told = 0;
+  for (const std::string& message : logs.messages())
+    told += message.find("Failed to create the promise sk image") != std::string::npos;
+  EXPECT_EQ(told, 1);
 }
 
 TEST_F(SkiaRendererMaterialsTest, ImagesAreReadAsTheirQuadsSay) {

@@ -36,7 +36,7 @@ base::scoped_refptr<media::VideoFrame> SharedMemoryVideoFramePool::ReserveVideoF
   if (utilized_buffers_.size() >= capacity_) return nullptr;
   base::MappedReadOnlyRegion buffer = base::ReadOnlySharedMemoryRegion::Create(bytes_required);
   if (!buffer.IsValid()) {
-    if (CanLogSharedMemoryFailure())
+    if (LOG_IS_ON(WARNING) && fail_log_.Allow())
       LOG(WARNING) << "Failed to allocate " << bytes_required << " bytes.";
     return nullptr;
   }
@@ -53,7 +53,8 @@ base::scoped_refptr<media::VideoFrame> SharedMemoryVideoFramePool::Regrow(
     available_buffers_.erase(largest);
     base::MappedReadOnlyRegion buffer = base::ReadOnlySharedMemoryRegion::Create(bytes);
     if (buffer.IsValid()) return WrapBuffer(std::move(buffer), format, size);
-    if (CanLogSharedMemoryFailure()) LOG(WARNING) << "Failed to re-allocate " << bytes << " bytes.";
+    if (LOG_IS_ON(WARNING) && fail_log_.Allow())
+      LOG(WARNING) << "Failed to re-allocate " << bytes << " bytes.";
   }
   return nullptr;
 }
@@ -80,15 +81,6 @@ void SharedMemoryVideoFramePool::OnFrameWrapperDestroyed(
   available_buffers_.push_back(
       base::MappedReadOnlyRegion{std::move(it->second), std::move(mapping)});
   utilized_buffers_.erase(it);
-}
-
-bool SharedMemoryVideoFramePool::CanLogSharedMemoryFailure() {
-  if (!LOG_IS_ON(WARNING)) return false;
-  const base::TimeTicks now = base::TimeTicks::Now();
-  if (!last_fail_log_time_.is_null() && now - last_fail_log_time_ < kMinLoggingPeriod)
-    return false;
-  last_fail_log_time_ = now;
-  return true;
 }
 
 media::wire::VideoBufferHandle SharedMemoryVideoFramePool::CloneHandleForDelivery(

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "loom/service/display/log_throttle.h"
 #include "loom/service/frame_sinks/video_capture/video_frame_pool.h"
 #include "loom/service/service_export.h"
 #include "platform/base/memory/read_only_shared_memory_region.h"
@@ -36,8 +37,6 @@ class LOOM_SERVICE_EXPORT SharedMemoryVideoFramePool : public VideoFramePool {
                                                     const gfx::Size& size);
   void OnFrameWrapperDestroyed(const media::VideoFrame* frame,
                                base::WritableSharedMemoryMapping mapping);
-  // Whether a failure may be logged now: at most once per kMinLoggingPeriod.
-  bool CanLogSharedMemoryFailure();
   // Gives up released buffers, largest first (the last of equal ones), until a new one of
   // `bytes` can be had; null when none could.
   base::scoped_refptr<media::VideoFrame> Regrow(media::VideoPixelFormat format,
@@ -48,7 +47,7 @@ class LOOM_SERVICE_EXPORT SharedMemoryVideoFramePool : public VideoFramePool {
   std::vector<base::MappedReadOnlyRegion> available_buffers_;
   // Buffers inside live frames; the frame keeps the writable mapping.
   std::map<const media::VideoFrame*, base::ReadOnlySharedMemoryRegion> utilized_buffers_;
-  base::TimeTicks last_fail_log_time_;
+  LogThrottle fail_log_{kMinLoggingPeriod};
   base::WeakPtrFactory<SharedMemoryVideoFramePool> weak_factory_{this};
 };
 
