@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "platform/skia/raster/blend.h"
+#include "platform/skia/raster/color_matrix_row.h"
 
 namespace {
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+// A result that is not a number (a matrix of huge entries) comes out 0, not as a byte undefined.
+float Clamp01(float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; }
 
 class MatrixColorFilter final : public SkColorFilter {
  public:
@@ -28,6 +30,11 @@ class MatrixColorFilter final : public SkColorFilter {
       }
       colors[i] = SkColor4f{out[0], out[1], out[2], out[3]}.premul();
     }
+  }
+
+  void FilterRow(uint32_t* pixels, int count) const override {
+    const int done = skia_raster::ColorMatrixRow(pixels, count, matrix_.data());
+    SkColorFilter::FilterRow(pixels + done, count - done);
   }
 
  private:

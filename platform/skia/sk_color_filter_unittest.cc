@@ -1,6 +1,9 @@
 #include "platform/skia/sk_color_filter.h"
 
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
 
 #include "gtest/gtest.h"
 
@@ -73,6 +76,41 @@ TEST(SkColorFilterTest, NonFiniteParametersMakeNoFilter) {
   EXPECT_FALSE(SkColorFilters::Matrix(m));
   EXPECT_FALSE(SkColorFilters::Blend(SkColor4f{NAN, 0, 0, 1}, SkBlendMode::kSrc));
   EXPECT_FALSE(SkColorFilters::Blend(SK_ColorRED, static_cast<SkBlendMode>(29)));
+}
+
+// Rows are filtered eight pixels at a time where the CPU allows and the rest one at a time: every
+// pixel must come out as the one-at-a-time filter makes it, whatever its bytes (alpha 0, channels
+// above alpha) and whatever the matrix (sums that overflow included).
+TEST(SkColorFilterTest, ARowIsFilteredAsEachPixelAlone) {
+  constexpr float kInvert[20] = {-1, 0,  0,  0, 1,  //
+                                 0,  -1, 0,  0, 1,  //
+                                 0,  0,  -1, 0, 1,  //
+                                 0,  0,  0,  1, 0};
+  constexpr float kHuge[20] = {3e38f,  3e38f,  -3e38f, 0,     0,  //
+                               0,      1,      0,      0,     0,  //
+                               -3e38f, -3e38f, 0,      0,     1,  //
+                               0,      0,      0,      3e38f, -1};
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> entry(-3, 3);
+  float mixed[20];
+  for (float& e : mixed) e = entry(random);
+  std::vector<uint32_t> pixels(1003);
+  for (uint32_t& pixel : pixels) pixel = random();
+  for (size_t i = 0; i < 256; ++i) {
+    const uint32_t alpha = static_cast<uint32_t>(i);
+    pixels[i] = (alpha << 24) | (pixels[i] & 0xFFFFFF & (alpha * 0x010101));
+  }
+  for (const float* matrix : {kGrey, kInvert, kHuge, static_cast<const float*>(mixed)}) {
+    sk_sp<SkColorFilter> filter = SkColorFilters::Matrix(matrix);
+    ASSERT_TRUE(filter);
+    std::vector<uint32_t> row = pixels;
+    std::vector<uint32_t> alone = pixels;
+    filter->FilterRow(row.data(), static_cast<int>(row.size()));
+    for (uint32_t& pixel : alone) filter->SkColorFilter::FilterRow(&pixel, 1);
+    for (size_t i = 0; i < row.size(); ++i) {
+      ASSERT_EQ(row[i], alone[i]) << "pixel " << i << " of " << std::hex << pixels[i];
+    }
+  }
 }
 
 }  // namespace

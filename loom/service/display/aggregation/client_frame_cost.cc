@@ -172,22 +172,26 @@ int64_t PassCost(const gfx::Rect& output_rect, const Weights& weights) {
   return weights.pass + PixelsCost(ClampedAreaOf(output_rect), weights.pass_pixel_256ths);
 }
 
-int64_t PassDrawCost(const DrawQuad& quad, const RenderPassInternal& drawn,
+int64_t BackdropCost(const DrawQuad& quad, const cc::FilterOperations& backdrop_filters,
                      const gfx::Rect& pass_rect, const Weights& weights) {
-  int64_t cost = FiltersCost(drawn, weights);
-  if (!drawn.backdrop_filters.IsEmpty()) {
-    const int64_t reach = BlurReachOf(drawn.backdrop_filters);
-    const int64_t area = DrawnAreaOf(quad, pass_rect);
-    cost += weights.backdrop_draw +
-            PixelsCost(area, reach > 0 ? 2 * weights.filled_pixel_256ths
-                                       : FilterPixelWeight(drawn.backdrop_filters, weights));
-    if (reach > 0) {
-      cost += PixelsCost(
-          BlurLinePixels(DrawnSizeOf(quad, pass_rect), ClampedSizeOf(pass_rect).height(), reach),
-          weights.blur_line_pixel_256ths);
-    }
+  if (backdrop_filters.IsEmpty()) return 0;
+  const int64_t reach = BlurReachOf(backdrop_filters);
+  const int64_t area = DrawnAreaOf(quad, pass_rect);
+  int64_t cost = weights.backdrop_draw +
+                 PixelsCost(area, reach > 0 ? 2 * weights.filled_pixel_256ths
+                                            : FilterPixelWeight(backdrop_filters, weights));
+  if (reach > 0) {
+    cost += PixelsCost(
+        BlurLinePixels(DrawnSizeOf(quad, pass_rect), ClampedSizeOf(pass_rect).height(), reach),
+        weights.blur_line_pixel_256ths);
   }
   return cost;
+}
+
+int64_t PassDrawCost(const DrawQuad& quad, const RenderPassInternal& drawn,
+                     const gfx::Rect& pass_rect, const Weights& weights) {
+  return FiltersCost(drawn, weights) +
+         BackdropCost(quad, drawn.backdrop_filters, pass_rect, weights);
 }
 
 }  // namespace loom::client_frame_cost

@@ -146,6 +146,10 @@ int64_t PassCost(const RenderPassInternal& pass, const Weights& weights);
 int64_t PassCost(const gfx::Rect& output_rect, const Weights& weights);
 // One application of the pass's filters, at most over all of it.
 int64_t FiltersCost(const RenderPassInternal& pass, const Weights& weights);
+// What filtering the backdrop of a draw by `quad` in a pass of `pass_rect` adds to the quad's own
+// cost.
+int64_t BackdropCost(const DrawQuad& quad, const cc::FilterOperations& backdrop_filters,
+                     const gfx::Rect& pass_rect, const Weights& weights);
 // What one draw of `drawn` by `quad` adds to the quad's own cost: the pass's filters applied and
 // the backdrop filtered.
 int64_t PassDrawCost(const DrawQuad& quad, const RenderPassInternal& drawn,

@@ -6,6 +6,7 @@
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "platform/base/test/task_environment.h"
+#include "platform/cc/paint/filter_operation.h"
 #include "platform/gfx/geometry/transform.h"
 #include "testing/display/render_pass_test_util.h"
 #include "testing/display/software_renderer_rig.h"
@@ -107,7 +108,7 @@ MATCHER_P2(DrewPriced, client, priced, "") {
 
 // Drawing is charged to the client whose content the quads are, through merged runs, sorting
 // contexts gathered from a client's quads and passes of a client's own; what each drew is priced
-// for that client alone.
+// for that client alone, the filtering of a backdrop included.
 TEST(ClientDrawTimesTest, TheRendererChargesEachClientItsOwnQuads) {
   base::test::TaskEnvironment task_environment;
   SoftwareRendererRig rig;
@@ -115,12 +116,15 @@ TEST(ClientDrawTimesTest, TheRendererChargesEachClientItsOwnQuads) {
   // Each quad is priced its draw alone, so that a client's price counts its quads.
   constexpr int64_t kQuad = 1000;
   constexpr int64_t kSortedQuad = 3000;
-  rig.renderer().SetCostWeights({.quad = kQuad, .sorted_quad = kSortedQuad});
+  constexpr int64_t kBackdrop = 20000;
+  rig.renderer().SetCostWeights(
+      {.quad = kQuad, .sorted_quad = kSortedQuad, .backdrop_draw = kBackdrop});
   const gfx::Rect viewport(100, 100);
 
   AggregatedRenderPassList passes;
   AggregatedRenderPass* own = AddRenderPass(&passes, 1, gfx::Rect(20, 20), gfx::Rect(20, 20));
   own->client_id = 7;
+  own->backdrop_filters.Append(cc::FilterOperation(cc::FilterOperation::GRAYSCALE, 1.0f));
   AddSolidQuad(own, gfx::Rect(20, 20), {}, SK_ColorRED);
   AggregatedRenderPass* root = AddRenderPass(&passes, 2, viewport, viewport);
   AddSolidQuad(root, gfx::Rect(10, 10), {}, SK_ColorGREEN);
@@ -139,10 +143,10 @@ TEST(ClientDrawTimesTest, TheRendererChargesEachClientItsOwnQuads) {
 
   rig.Draw(&passes, viewport.size());
 
-  EXPECT_THAT(
-      rig.renderer().client_draw_times(),
-      UnorderedElementsAre(DrewPriced(std::nullopt, 2 * kQuad),
-                           DrewPriced(5, kQuad + 3 * kSortedQuad), DrewPriced(7, 2 * kQuad)));
+  EXPECT_THAT(rig.renderer().client_draw_times(),
+              UnorderedElementsAre(DrewPriced(std::nullopt, 2 * kQuad),
+                                   DrewPriced(5, kQuad + 3 * kSortedQuad),
+                                   DrewPriced(7, 2 * kQuad + kBackdrop)));
 }
 
 }  // namespace

@@ -612,7 +612,7 @@ void DirectRenderer::DrawQuadList(const AggregatedRenderPass* render_pass,
                                           : render_pass->client_id);
     }
     if (!MayBlendWithBackdrop(*quad)) continue;
-    const int64_t price = prices.Of(*quad);
+    const int64_t price = PriceOf(*quad, prices, render_pass->output_rect);
     if (!WithinPricedLimit(price)) continue;
     draw_times_.AddPriced(price);
     if (state->sorting_context_id != 0) {
@@ -709,6 +709,18 @@ bool DirectRenderer::MayBlendWithBackdrop(const DrawQuad& quad) {
                          client ? static_cast<int64_t>(*client) : int64_t{-1});
   }
   return false;
+}
+
+int64_t DirectRenderer::PriceOf(const DrawQuad& quad, client_frame_cost::PassQuadCosts& prices,
+                                const gfx::Rect& pass_rect) const {
+  const int64_t price = prices.Of(quad);
+  if (quad.material != DrawQuad::Material::kAggregatedRenderPass) return price;
+  // The drawn pass's own filters are priced with the pass; its backdrop's with each draw of it.
+  const cc::FilterOperations* backdrop =
+      BackdropFiltersForPass(AggregatedRenderPassDrawQuad::MaterialCast(&quad)->render_pass_id);
+  if (!backdrop) return price;
+  return base::ClampAdd(price,
+                        client_frame_cost::BackdropCost(quad, *backdrop, pass_rect, cost_weights_));
 }
 
 bool DirectRenderer::WithinPricedLimit(int64_t price) {

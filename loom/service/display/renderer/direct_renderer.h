@@ -253,6 +253,9 @@ class DirectRenderer {
   void SwitchDrawOwner(std::optional<uint32_t> owner);
   // Whether the quad's owner may still blend it with its backdrop this frame, counting it.
   bool MayBlendWithBackdrop(const DrawQuad& quad);
+  // What drawing `quad` in a pass of `pass_rect` is priced at, its backdrop's filtering included.
+  int64_t PriceOf(const DrawQuad& quad, client_frame_cost::PassQuadCosts& prices,
+                  const gfx::Rect& pass_rect) const;
   bool WithinPricedLimit(int64_t price);
   void FlushPolygons(std::deque<std::unique_ptr<DrawPolygon>>* poly_list,
                      const gfx::Rect& render_pass_scissor, bool use_render_pass_scissor);
