@@ -13,7 +13,11 @@
 // on two CPUs and scaled by what a filled pixel's weight is to its CPU time there (0.6 software,
 // 0.25 GL, 0.45 Skia), so that they are in the units of the rest: a pixel blended by a mode that
 // mixes the channels costs the software and Skia outputs about 600 times its fill; llvmpipe
-// blends every mode that reads the backdrop at 12 times its fill, and each such draw waits.
+// blends every mode that reads the backdrop at 12 times its fill, and each such draw waits. The
+// blur line weights, and the software output's colour filter since it filters eight pixels at
+// once, were measured the same way and are taken as measured, but for the Skia output's blur
+// line: 5 units where it measured 7.5-8.2, so that a 4K page whose header blurs its backdrop
+// still fits a 4K display's capacity alone.
 namespace loom::client_frame_cost {
 
 // The weights the model started with, about the dearest output's fixed costs: a display whose
@@ -48,8 +52,8 @@ inline constexpr Weights kSoftwareWeights{
     .converted_pixel_256ths = 0,
     .pass_pixel_256ths = 0,
     .moving_filter_pixel_256ths = 3'840,
-    .color_filter_pixel_256ths = 3'840,
-    .blur_line_pixel_256ths = 192,
+    .color_filter_pixel_256ths = 672,
+    .blur_line_pixel_256ths = 576,
 };
 
 // Filters run on the CPU between a read-back and an upload, and a new target is bound and
@@ -68,7 +72,7 @@ inline constexpr Weights kGLWeights{
     .pass_pixel_256ths = 0,
     .moving_filter_pixel_256ths = 4'864,
     .color_filter_pixel_256ths = 1'280,
-    .blur_line_pixel_256ths = 256,
+    .blur_line_pixel_256ths = 576,
 };
 
 // The GPU thread's time for each part, timed until it has run the frame. A video pixel's
@@ -88,7 +92,7 @@ inline constexpr Weights kSkiaWeights{
     .pass_pixel_256ths = 0,
     .moving_filter_pixel_256ths = 3'840,
     .color_filter_pixel_256ths = 576,
-    .blur_line_pixel_256ths = 768,
+    .blur_line_pixel_256ths = 1'280,
 };
 
 }  // namespace loom::client_frame_cost
