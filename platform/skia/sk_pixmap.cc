@@ -4,6 +4,7 @@
 
 #include "platform/skia/raster/pixel_convert.h"
 #include "platform/skia/raster/pixel_rows.h"
+#include "platform/skia/raster/src_over_row.h"
 
 namespace {
 
@@ -86,15 +87,18 @@ bool SkPixmap::erase(SkColor color) const {
   uint8_t pixel[16];
   skia_raster::StorePM(skia_raster::Premultiply(color), pixel, colorType(), alphaType());
   const size_t bytes = static_cast<size_t>(info().bytesPerPixel());
+  if (bytes == 4) {
+    uint32_t word;
+    std::memcpy(&word, pixel, 4);
+    // The fill rows' vector stores: a 1080p clear was a store a pixel.
+    const skia_raster::SolidRow fill = skia_raster::FillRowFor(skia_raster::BestSrcOverPath());
+    for (int y = 0; y < height(); ++y)
+      fill(static_cast<uint32_t*>(const_cast<void*>(addr(0, y))), word, width());
+    return true;
+  }
   for (int y = 0; y < height(); ++y) {
     auto* row = static_cast<uint8_t*>(const_cast<void*>(addr(0, y)));
-    if (bytes == 4) {
-      uint32_t word;
-      std::memcpy(&word, pixel, 4);
-      for (int x = 0; x < width(); ++x) std::memcpy(row + size_t(x) * 4, &word, 4);
-    } else {
-      for (int x = 0; x < width(); ++x) std::memcpy(row + size_t(x) * bytes, pixel, bytes);
-    }
+    for (int x = 0; x < width(); ++x) std::memcpy(row + size_t(x) * bytes, pixel, bytes);
   }
   return true;
 }
