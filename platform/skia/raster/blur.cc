@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/skia/raster/parallel.h"
@@ -384,8 +385,10 @@ bool GaussianBlur(const SkPixmap& src, SkIPoint src_origin, float sigma_x, float
     const int64_t sy = TileIndex(y0 - ky.reach + int64_t(i), h, tile);
     source_rows[i] = sy >= row_lo && sy < row_hi ? sy - row_lo : -1;
   }
-  // Kept as 8.8 fixed point: half the memory of floats, well inside the final rounding.
-  std::vector<Fixed4> horizontal(size_t(rows) * size_t(out_w));
+  // Kept as 8.8 fixed point: half the memory of floats, well inside the final rounding. The
+  // horizontal pass writes every element, so none is cleared first.
+  const std::unique_ptr<Fixed4[]> horizontal =
+      std::make_unique_for_overwrite<Fixed4[]>(size_t(rows) * size_t(out_w));
   ParallelFor(kBands, [&](int band) {
     Lines lines(columns.size(), out_w);
     ForEachGroup(rows, band, [&](int r, int count) {
